@@ -1,0 +1,51 @@
+#pragma once
+
+#include "shell/Controls.h"
+#include "shell/Form.h"
+#include "shell/PictureClip.h"
+#include "store/Database.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kivo {
+
+// The oracle: the start-up window, with the masked typing trick, the question button, the flame
+// reveal and the hidden way into the configuration.
+class Form1 : public Form {
+    Q_OBJECT
+public:
+    static inline const QString Name = QStringLiteral("Form1");
+
+    explicit Form1(FormManager& forms);
+
+    void Form_Load() override;
+    void Form_Activate() override;
+
+    std::array<PictureBox*, 24> PCT{};
+    Timer* tmr;
+    CommandButton* cmdPerg;
+    TextBox* TxtP;
+    Label* lblopt;
+    std::array<Image*, 1> img{};
+    PictureClip pcc;
+    Label* lblResp;
+    Label* lbl;
+
+    QString respSecreta;
+    QString pergAtual;
+    std::int16_t posPerg = 0;
+    bool modoSecreto = false;
+    bool revelando = false;
+    std::int16_t indChama = 0;
+    std::optional<store::Database> dbFrases;
+    std::optional<store::Dynaset> rsPergs;
+    std::optional<store::Dynaset> rsResps;
+    std::optional<store::Dynaset> rsConfig;
+
+private:
+    void readCurrentQuestion();
+};
+
+} // namespace kivo

@@ -1,0 +1,61 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "FormManager.h"
+
+#include <QFont>
+#include <QStyleFactory>
+
+#include <cstdlib>
+#include <exception>
+
+namespace kivo {
+
+void applyPlatformLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The windows name the fonts of the original desktop; these metric-compatible ones stand in.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    QApplication::setFont(font);
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kivo"));
+    setOrganizationName(QStringLiteral("Velmora"));
+    setApplicationVersion(QStringLiteral("1.00"));
+    setQuitOnLastWindowClosed(false);
+    applyPlatformLook();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        // An error no handler deals with is reported, and it ends the program.
+        if (forms)
+            forms->dialogs().MsgBox(QString::fromUtf8(error.what()), Dialogs::Critical);
+        std::exit(1);
+    }
+}
+
+int Application::run(FormManager& manager, const QString& startupForm)
+{
+    forms = &manager;
+    QObject::connect(
+        &manager, &FormManager::lastFormClosed, this, [] { QApplication::exit(0); }, Qt::QueuedConnection);
+    try {
+        manager.Show(startupForm);
+    } catch (const std::exception& error) {
+        manager.dialogs().MsgBox(QString::fromUtf8(error.what()), Dialogs::Critical);
+        return 1;
+    }
+    return exec();
+}
+
+} // namespace kivo

@@ -1,0 +1,460 @@
+#include "Controls.h"
+
+#include "Colors.h"
+#include "Twips.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace kivo {
+
+Control::Control(QWidget* self) : self(self) {}
+
+void Control::setLeft(double twips)
+{
+    left = twips;
+    applyGeometry();
+}
+
+void Control::setTop(double twips)
+{
+    top = twips;
+    applyGeometry();
+}
+
+void Control::setWidth(double twips)
+{
+    width = twips;
+    applyGeometry();
+}
+
+void Control::setHeight(double twips)
+{
+    height = twips;
+    applyGeometry();
+}
+
+void Control::Move(double l, double t, double w, double h)
+{
+    left = l;
+    top = t;
+    width = w;
+    height = h;
+    applyGeometry();
+}
+
+bool Control::Visible() const
+{
+    return !self->isHidden();
+}
+
+void Control::applyGeometry()
+{
+    self->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
+}
+
+void Control::fitToContents()
+{
+    self->adjustSize();
+    width = twips::fromPixels(self->width());
+    height = twips::fromPixels(self->height());
+    applyGeometry();
+}
+
+void Control::setForeColor(std::int32_t color)
+{
+    foreColor = color;
+    applyColors();
+}
+
+void Control::setBackColor(std::int32_t color)
+{
+    backColor = color;
+    applyColors();
+}
+
+void Control::applyColors()
+{
+    QPalette palette = self->palette();
+    if (foreColor)
+        palette.setColor(foreRole(), colors::resolve(*foreColor));
+    if (backColor)
+        palette.setColor(backRole(), colors::resolve(*backColor));
+    self->setPalette(palette);
+}
+
+QString Control::FontName() const
+{
+    return self->font().family();
+}
+
+double Control::FontSize() const
+{
+    return self->font().pointSizeF();
+}
+
+bool Control::FontBold() const
+{
+    return self->font().bold();
+}
+
+bool Control::FontItalic() const
+{
+    return self->font().italic();
+}
+
+bool Control::FontUnderline() const
+{
+    return self->font().underline();
+}
+
+void Control::changeFont(const std::function<void(QFont&)>& change)
+{
+    QFont font = self->font();
+    change(font);
+    self->setFont(font);
+    contentChanged();
+}
+
+void Control::setFontName(const QString& name)
+{
+    changeFont([&](QFont& f) { f.setFamily(name); });
+}
+
+void Control::setFontSize(double points)
+{
+    changeFont([&](QFont& f) { f.setPointSizeF(points); });
+}
+
+void Control::setFontBold(bool on)
+{
+    changeFont([&](QFont& f) { f.setBold(on); });
+}
+
+void Control::setFontItalic(bool on)
+{
+    changeFont([&](QFont& f) { f.setItalic(on); });
+}
+
+void Control::setFontUnderline(bool on)
+{
+    changeFont([&](QFont& f) { f.setUnderline(on); });
+}
+
+void Control::useFont(const QString& name, double points, bool bold, bool italic, bool underline)
+{
+    changeFont([&](QFont& f) {
+        f.setFamily(name);
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setUnderline(underline);
+    });
+}
+
+Label::Label(QWidget* container) : QLabel(container), Control(this)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMargin(0);
+    setIndent(0);
+}
+
+void Label::setCaption(const QString& caption)
+{
+    setText(caption);
+    contentChanged();
+}
+
+void Label::setAutoSize(bool on)
+{
+    autoSize = on;
+    contentChanged();
+}
+
+void Label::setOpaque(bool on)
+{
+    setAutoFillBackground(on);
+}
+
+void Label::setCentered(bool on)
+{
+    setAlignment((on ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+}
+
+void Label::setWordWrap(bool on)
+{
+    QLabel::setWordWrap(on);
+}
+
+void Label::contentChanged()
+{
+    if (!autoSize)
+        return;
+    // An empty caption shrinks the label to nothing, as it does on the original toolkit.
+    if (text().isEmpty()) {
+        Move(Left(), Top(), 0, 0);
+        return;
+    }
+    fitToContents();
+}
+
+void Label::mousePressEvent(QMouseEvent* event)
+{
+    pressed = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+        onClick();
+    pressed = false;
+    QLabel::mouseReleaseEvent(event);
+}
+
+void Label::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onDblClick)
+        onDblClick();
+    else
+        QLabel::mouseDoubleClickEvent(event);
+}
+
+TextBox::TextBox(QWidget* container) : QLineEdit(container), Control(this)
+{
+    // Every character must pass the key handler: no paste or drop behind its back.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    setDragEnabled(false);
+}
+
+void TextBox::setText(const QString& text)
+{
+    QLineEdit::setText(text);
+    setCursorPosition(0);
+}
+
+void TextBox::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TextBox::SendKeysEnd()
+{
+    end(false);
+}
+
+QString TextBox::filter(const QString& typed, bool* changed)
+{
+    QString passed;
+    *changed = false;
+    for (char32_t c : typed.toUcs4()) {
+        int code = static_cast<int>(c);
+        onKeyPress(code);
+        if (code != static_cast<int>(c))
+            *changed = true;
+        if (code != 0) {
+            const char32_t kept = static_cast<char32_t>(code);
+            passed += QString::fromUcs4(&kept, 1);
+        }
+    }
+    return passed;
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event)
+{
+    QString typed = event->text();
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (typed.isEmpty() && control && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        typed = QChar(event->key() - Qt::Key_A + 1);
+    // Delete carries a character on some platforms, yet it is an editing key, not a typed one.
+    if (!onKeyPress || typed.isEmpty() || event->key() == Qt::Key_Delete) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    bool changed = false;
+    const QString passed = filter(typed, &changed);
+    if (!changed)
+        QLineEdit::keyPressEvent(event);
+    else if (!passed.isEmpty())
+        insert(passed);
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!onKeyPress || event->commitString().isEmpty()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    bool changed = false;
+    const QString passed = filter(event->commitString(), &changed);
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(passed, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The X selection pasted with the middle button would slip past the key handler.
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+CommandButton::CommandButton(QWidget* container) : QPushButton(container), Control(this)
+{
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (onClick)
+            onClick();
+    });
+}
+
+CheckBox::CheckBox(QWidget* container) : QCheckBox(container), Control(this)
+{
+    setAutoFillBackground(true);
+    connect(this, &QCheckBox::clicked, this, [this] {
+        if (onClick)
+            onClick();
+    });
+}
+
+void CheckBox::setValue(int value)
+{
+    const bool on = value != 0;
+    if (on == isChecked())
+        return;
+    setChecked(on);
+    if (onClick)
+        onClick();
+}
+
+ComboBox::ComboBox(QWidget* container) : QComboBox(container), Control(this)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setEditText(QString());
+    connect(this, &QComboBox::activated, this, [this] {
+        if (onClick)
+            onClick();
+    });
+}
+
+void ComboBox::AddItem(const QString& item)
+{
+    const int selected = currentIndex();
+    const QString typed = currentText();
+    addItem(item);
+    if (selected < 0) {
+        setCurrentIndex(-1);
+        setEditText(typed);
+    }
+}
+
+PictureBox::PictureBox(QWidget* container) : QLabel(container), Control(this)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setBorder(false);
+}
+
+void PictureBox::setPicture(const QPixmap& newPicture)
+{
+    picture = newPicture;
+    setPixmap(twips::forScreen(picture));
+}
+
+void PictureBox::setBorder(bool single)
+{
+    setFrameStyle(single ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+    setLineWidth(1);
+}
+
+Image::Image(QWidget* container) : QLabel(container), Control(this)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Image::setPicture(const QPixmap& newPicture)
+{
+    picture = newPicture;
+    setPixmap(stretch ? picture : twips::forScreen(picture));
+}
+
+void Image::setStretch(bool on)
+{
+    stretch = on;
+    setScaledContents(on);
+    setPicture(picture);
+}
+
+Frame::Frame(QWidget* container) : QGroupBox(container), Control(this)
+{
+    setAutoFillBackground(true);
+}
+
+Line::Line(QWidget* container, double x1, double y1, double x2, double y2) : QWidget(container)
+{
+    const int left = twips::toPixels(std::min(x1, x2));
+    const int top = twips::toPixels(std::min(y1, y2));
+    setGeometry(left, top, std::max(1, twips::toPixels(std::abs(x2 - x1))),
+                std::max(1, twips::toPixels(std::abs(y2 - y1))));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Line::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    if (width() >= height())
+        painter.drawLine(0, 0, width(), 0);
+    else
+        painter.drawLine(0, 0, 0, height());
+}
+
+Gauge::Gauge(QWidget* container) : QProgressBar(container), Control(this)
+{
+    setRange(0, max);
+    QProgressBar::setValue(0);
+    setAlignment(Qt::AlignCenter);
+}
+
+void Gauge::setMax(std::int16_t newMax)
+{
+    max = newMax;
+    setRange(0, std::max<int>(0, max));
+}
+
+void Gauge::setValue(std::int16_t newValue)
+{
+    if (newValue == value)
+        return;
+    value = newValue;
+    // The bar repaints itself at once whenever what it shows changes.
+    QProgressBar::setValue(std::clamp<int>(value, 0, std::max<int>(0, max)));
+    if (onChange)
+        onChange();
+}
+
+Timer::Timer(QObject* owner) : QObject(owner)
+{
+    // A child, so that closing the form finds and stops it.
+    timer.setParent(this);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, [this] {
+        if (onTimer)
+            onTimer();
+    });
+}
+
+void Timer::setEnabled(bool on)
+{
+    if (!on)
+        timer.stop();
+    else if (!timer.isActive())
+        timer.start();
+}
+
+} // namespace kivo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kivo {
+
+// The modal dialogs the program uses. Each waits until the user is done with it.
+class Dialogs {
+public:
+    static constexpr int OkOnly = 0;
+    static constexpr int Critical = 16;
+    static inline const QString AppTitle = QStringLiteral("Kivo");
+
+    virtual ~Dialogs() = default;
+
+    // Lines are separated by a line feed; style 16 adds the stop icon.
+    virtual void MsgBox(const QString& prompt, int style = OkOnly, const QString& title = AppTitle) = 0;
+    // The typed text, or "" when cancelled.
+    virtual QString InputBox(const QString& prompt, const QString& title) = 0;
+    // The chosen colour as 0x00BBGGRR, or nothing when the user cancels.
+    virtual std::optional<std::int32_t> ShowColor() = 0;
+};
+
+class QtDialogs : public Dialogs {
+public:
+    void MsgBox(const QString& prompt, int style, const QString& title) override;
+    QString InputBox(const QString& prompt, const QString& title) override;
+    std::optional<std::int32_t> ShowColor() override;
+};
+
+} // namespace kivo

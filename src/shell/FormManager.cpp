@@ -1,0 +1,147 @@
+#include "FormManager.h"
+
+#include "Form.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <stdexcept>
+
+namespace kivo {
+
+namespace {
+
+void bringUp(Form* form)
+{
+    // The headless platform has no stacking to change, and warns each time it is asked to.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        form->raise();
+    form->activateWindow();
+}
+
+} // namespace
+
+FormManager::FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath)
+    : dialogService(dialogs), fontService(fonts), appPath(std::move(appPath))
+{
+}
+
+FormManager::~FormManager()
+{
+    const auto forms = open.values();
+    open.clear();
+    activationOrder.clear();
+    active = nullptr;
+    qDeleteAll(forms);
+}
+
+void FormManager::registerForm(const QString& name, Factory factory)
+{
+    factories.insert(name, std::move(factory));
+}
+
+Form* FormManager::find(const QString& name) const
+{
+    return open.value(name, nullptr);
+}
+
+Form* FormManager::Load(const QString& name)
+{
+    if (Form* form = find(name))
+        return form;
+    const auto factory = factories.find(name);
+    if (factory == factories.end())
+        throw std::logic_error("no form named " + name.toStdString());
+    Form* form = (*factory)(*this);
+    open.insert(name, form);
+    try {
+        form->Form_Load();
+    } catch (...) {
+        open.remove(name);
+        delete form;
+        throw;
+    }
+    return form;
+}
+
+Form* FormManager::Show(const QString& name)
+{
+    Form* form = Load(name);
+    if (form->StartMaximized())
+        form->showMaximized();
+    else
+        form->show();
+    bringUp(form);
+    makeActive(form);
+    return find(name);
+}
+
+void FormManager::close(const QString& name)
+{
+    if (Form* form = find(name))
+        close(form);
+}
+
+void FormManager::close(Form* form)
+{
+    if (!form || find(form->name()) != form)
+        return;
+    open.remove(form->name());
+    activationOrder.removeAll(form);
+    const bool wasActive = form == active;
+    if (wasActive)
+        active = nullptr;
+    // Timers stop now; the widgets go once the handler that closed the form has returned.
+    for (QTimer* timer : form->findChildren<QTimer*>())
+        timer->stop();
+    form->hide();
+    form->deleteLater();
+    if (open.isEmpty()) {
+        emit lastFormClosed();
+        return;
+    }
+    if (wasActive)
+        QTimer::singleShot(0, this, [this] { handBackActivation(); });
+}
+
+void FormManager::handBackActivation()
+{
+    // Something else became active meanwhile (a form shown by the same handler): it stands.
+    if (active || activationOrder.isEmpty())
+        return;
+    Form* previous = activationOrder.last();
+    bringUp(previous);
+    makeActive(previous);
+}
+
+void FormManager::bringToFront(const QString& name)
+{
+    if (Form* form = find(name))
+        bringUp(form);
+}
+
+void FormManager::platformActivated(Form* form)
+{
+    // The platform reports activation late and sometimes twice, also for windows shown by the
+    // program itself; only a form that still holds the focus when the report is handled counts.
+    QTimer::singleShot(0, this, [this, guarded = QPointer<Form>(form)] {
+        if (!guarded || find(guarded->name()) != guarded || guarded == active)
+            return;
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (focus && focus == guarded->windowHandle())
+            makeActive(guarded);
+    });
+}
+
+void FormManager::makeActive(Form* form)
+{
+    if (form == active)
+        return;
+    active = form;
+    activationOrder.removeAll(form);
+    activationOrder.append(form);
+    form->Form_Activate();
+}
+
+} // namespace kivo

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace kivo {
+
+class Dialogs;
+class Form;
+class ScreenFonts;
+
+// The forms runtime: builds forms by name, shows and closes them, and decides when a form's
+// Activate runs. The program ends when its last open form closes.
+//
+// Activate runs when a form becomes the program's active form: when it is shown, when the user
+// comes back to it from another form, and when the active form closes and hands back to the one
+// that was active before it. Dialogs are not forms, so closing one activates nothing.
+class FormManager : public QObject {
+    Q_OBJECT
+public:
+    using Factory = std::function<Form*(FormManager&)>;
+
+    FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath);
+    ~FormManager() override;
+
+    void registerForm(const QString& name, Factory factory);
+
+    // Builds the form and runs its Load; a form already open is returned as it is.
+    Form* Load(const QString& name);
+    // Loads if needed, makes it visible and active; Activate has run when this returns.
+    Form* Show(const QString& name);
+    // Unloads: the form, its controls and timers go, at once as far as anyone can tell.
+    void close(Form* form);
+    void close(const QString& name);
+
+    bool isOpen(const QString& name) const { return find(name) != nullptr; }
+    Form* find(const QString& name) const;
+    template <class F> F* find(const QString& name) const { return dynamic_cast<F*>(find(name)); }
+    void bringToFront(const QString& name);
+    Form* activeForm() const { return active; }
+    int openCount() const { return static_cast<int>(open.size()); }
+
+    Dialogs& dialogs() const { return dialogService; }
+    ScreenFonts& fonts() const { return fontService; }
+    // The program's folder, without a trailing separator.
+    const QString& App_Path() const { return appPath; }
+
+    // Animations draw their steps at a person's pace; tests turn this off to run them at once.
+    bool pacedAnimations() const { return paced; }
+    void setPacedAnimations(bool on) { paced = on; }
+
+    // Called by a form when the platform reports that it became the active window.
+    void platformActivated(Form* form);
+
+signals:
+    void lastFormClosed();
+
+private:
+    void makeActive(Form* form);
+    void handBackActivation();
+
+    Dialogs& dialogService;
+    ScreenFonts& fontService;
+    QString appPath;
+    bool paced = true;
+    QHash<QString, Factory> factories;
+    QHash<QString, Form*> open;
+    QList<Form*> activationOrder; // most recently active last
+    Form* active = nullptr;
+};
+
+} // namespace kivo

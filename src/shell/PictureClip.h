@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPixmap>
+
+namespace kivo {
+
+// One picture cut into a grid of equal cells, handing out the picture of a cell.
+class PictureClip {
+public:
+    PictureClip(QPixmap picture, int rows, int cols);
+
+    // Cell `index`, counted from 0 at the top-left, row by row.
+    QPixmap GraphicCell(int index) const;
+    // Cell edges fall on whole pixels at floor(k * size / count), so the cells tile the picture
+    // with no gap and no overlap even when the size does not divide evenly.
+    QRect cellRect(int index) const;
+
+private:
+    QPixmap picture;
+    int rows, cols;
+};
+
+} // namespace kivo

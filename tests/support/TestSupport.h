@@ -1,0 +1,86 @@
+#pragma once
+
+#include "shell/Dialogs.h"
+#include "shell/FormManager.h"
+#include "shell/ScreenFonts.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace kivo::test {
+
+// Dialogs that answer from a script and remember what they were asked.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Message {
+        QString prompt;
+        int style;
+        QString title;
+    };
+    struct Input {
+        QString prompt;
+        QString title;
+    };
+
+    void MsgBox(const QString& prompt, int style, const QString& title) override;
+    QString InputBox(const QString& prompt, const QString& title) override;
+    std::optional<std::int32_t> ShowColor() override;
+
+    std::deque<QString> inputReplies;                     // "" once empty: the user cancelled
+    std::deque<std::optional<std::int32_t>> colorReplies; // nothing once empty: cancelled
+    QList<Message> messages;
+    QList<Input> inputs;
+    int colorRequests = 0;
+};
+
+class ScriptedFonts : public ScreenFonts {
+public:
+    explicit ScriptedFonts(QStringList names = {}) : names(std::move(names)) {}
+    int FontCount() override { return static_cast<int>(names.size()); }
+    QString Fonts(int index) override { return names.value(index); }
+
+    QStringList names;
+};
+
+// A fresh phrase database built from the program's SQL source in a temporary folder; `extraSql`
+// runs after it, so a test can shape the file that shows its fault.
+class TempDatabase {
+public:
+    explicit TempDatabase(const QString& extraSql = {}, const QString& fileName = QStringLiteral("Kivo.mdb"));
+
+    QString dir() const { return folder.path(); }
+    QString file() const { return path; }
+    // Runs SQL on the file through a connection of its own.
+    void exec(const QString& sql) const;
+    // The first row of a query, each column as text ("<null>" for Null).
+    QStringList row(const QString& sql) const;
+    QByteArray bytes() const;
+
+private:
+    QTemporaryDir folder;
+    QString path;
+};
+
+// The program's forms over a temporary database, with scripted dialogs and fonts.
+class Program {
+public:
+    explicit Program(const QString& extraSql = {}, QStringList fonts = {QStringLiteral("Liberation Sans")});
+    ~Program();
+
+    FormManager& forms() { return *manager; }
+    template <class F> F* form(const QString& name) { return manager->find<F>(name); }
+
+    TempDatabase database;
+    ScriptedDialogs dialogs;
+    ScriptedFonts fonts;
+    int lastFormClosedSignals = 0;
+
+private:
+    std::unique_ptr<FormManager> manager;
+};
+
+} // namespace kivo::test

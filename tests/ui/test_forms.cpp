@@ -1,0 +1,402 @@
+#include "shell/Colors.h"
+#include "shell/Controls.h"
+#include "shell/Form.h"
+#include "shell/PictureClip.h"
+#include "shell/Twips.h"
+#include "support/TestSupport.h"
+
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kivo;
+using kivo::test::ScriptedDialogs;
+using kivo::test::ScriptedFonts;
+
+namespace {
+
+class CountingForm : public Form {
+public:
+    CountingForm(FormManager& forms, const QString& name) : Form(forms, name)
+    {
+        Move(0, 0, 4500, 3000);
+        box = place<TextBox>(this, 120, 120, 3000, 375);
+        button = place<CommandButton>(this, 120, 600, 1200, 375);
+        timer = new Timer(this);
+        timer->setInterval(10);
+    }
+    void Form_Load() override { ++loads; }
+    void Form_Activate() override { ++activations; }
+
+    int loads = 0;
+    int activations = 0;
+    TextBox* box;
+    CommandButton* button;
+    Timer* timer;
+};
+
+struct Runtime {
+    ScriptedDialogs dialogs;
+    ScriptedFonts fonts;
+    FormManager forms{dialogs, fonts, QStringLiteral("/nonexistent")};
+    Runtime()
+    {
+        for (const char* name : {"A", "B", "C"})
+            forms.registerForm(name, [name](FormManager& m) { return new CountingForm(m, name); });
+    }
+    ~Runtime() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    CountingForm* form(const char* name) { return forms.find<CountingForm>(name); }
+};
+
+// Each key goes through the box's key handler, which records the codes it saw and applies `rule`.
+struct KeyRecorder {
+    QList<int> codes;
+    std::function<void(int&)> rule = [](int&) {};
+    void attach(TextBox* box)
+    {
+        box->onKeyPress = [this](int& code) {
+            codes << code;
+            rule(code);
+        };
+    }
+};
+
+} // namespace
+
+class TestForms : public QObject {
+    Q_OBJECT
+private slots:
+    void showLoadsOnceAndActivatesBeforeReturning()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        QCOMPARE(a->loads, 1);
+        QCOMPARE(a->activations, 1);
+        QVERIFY(a->isVisible());
+        rt.forms.Show("A");
+        QCOMPARE(a->loads, 1);
+        QCOMPARE(a->activations, 1);
+    }
+
+    void activateRunsAgainOnlyWhenComingBackFromAnotherForm()
+    {
+        Runtime rt;
+        rt.forms.Show("A");
+        rt.forms.Show("B");
+        QCOMPARE(rt.form("A")->activations, 1);
+        QCOMPARE(rt.form("B")->activations, 1);
+        // The user clicks back into A: the platform's report, however often it comes, counts once.
+        rt.form("A")->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rt.form("A")));
+        QCoreApplication::sendEvent(rt.form("A"), new QEvent(QEvent::WindowActivate));
+        QTRY_COMPARE(rt.form("A")->activations, 2);
+        QTest::qWait(20);
+        QCOMPARE(rt.form("A")->activations, 2);
+        QCOMPARE(rt.forms.activeForm(), rt.form("A"));
+    }
+
+    void dialogsDoNotActivateTheFormAgain()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        QVERIFY(QTest::qWaitForWindowActive(a));
+        QWidget dialog(a, Qt::Dialog);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.close();
+        a->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a));
+        QTest::qWait(20);
+        QCOMPARE(a->activations, 1);
+    }
+
+    void closingTheActiveFormHandsBackToThePreviousOne()
+    {
+        Runtime rt;
+        rt.forms.Show("A");
+        rt.forms.Show("B");
+        rt.forms.Show("C");
+        rt.forms.close("C");
+        QVERIFY(!rt.forms.isOpen("C"));
+        QTRY_COMPARE(rt.form("B")->activations, 2);
+        QCOMPARE(rt.form("A")->activations, 1);
+        QCOMPARE(rt.forms.activeForm(), rt.form("B"));
+    }
+
+    void closingAnInactiveFormActivatesNothing()
+    {
+        Runtime rt;
+        rt.forms.Show("A");
+        rt.forms.Show("B");
+        rt.forms.close("A");
+        QTest::qWait(20);
+        QCOMPARE(rt.form("B")->activations, 1);
+        QCOMPARE(rt.forms.activeForm(), rt.form("B"));
+    }
+
+    void aFormShownRightAfterAClosePreventsTheHandBack()
+    {
+        Runtime rt;
+        rt.forms.Show("A");
+        rt.forms.Show("B");
+        rt.forms.close("B");
+        rt.forms.Show("C");
+        QTest::qWait(20);
+        QCOMPARE(rt.form("A")->activations, 1);
+        QCOMPARE(rt.forms.activeForm(), rt.form("C"));
+    }
+
+    void aHandlerMayCloseItsOwnFormAndGoOn()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        rt.forms.Show("B");
+        QPointer<CountingForm> guard(a);
+        bool after = false;
+        a->button->onClick = [&] {
+            rt.forms.close("A");
+            after = true;
+        };
+        a->timer->setEnabled(true);
+        a->button->click();
+        QVERIFY(after);
+        QVERIFY(!rt.forms.isOpen("A"));
+        QVERIFY(!a->timer->Enabled());
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void theLastFormClosingEndsTheProgram()
+    {
+        Runtime rt;
+        QSignalSpy ended(&rt.forms, &FormManager::lastFormClosed);
+        rt.forms.Show("A");
+        rt.forms.Show("B");
+        rt.form("B")->close(); // the title bar's close box
+        QCOMPARE(ended.count(), 0);
+        rt.forms.close("A");
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(rt.forms.openCount(), 0);
+    }
+
+    void toolWindowsCountAsOpenForms()
+    {
+        Runtime rt;
+        QSignalSpy ended(&rt.forms, &FormManager::lastFormClosed);
+        rt.forms.Show("A")->setShowInTaskbar(false);
+        rt.forms.Show("B");
+        rt.forms.close("B");
+        QCOMPARE(ended.count(), 0);
+    }
+
+    void twipsStayExactWhateverThePixels()
+    {
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        auto* label = place<Label>(a, -2400, 1320, 2655, 255);
+        for (int i = 0; i < 156; ++i)
+            label->setLeft(label->Left() + 20);
+        QCOMPARE(label->Left(), 720.0);
+        QCOMPARE(label->x(), twips::toPixels(720));
+        label->setTop(1327);
+        QCOMPARE(label->Top(), 1327.0);
+
+        a->setWidth(3855);
+        a->setHeight(2055);
+        a->setHeight(a->Width());
+        for (int i = 0; i < 51; ++i) {
+            a->setWidth(a->Width() + 50);
+            a->setHeight(a->Height() + 50);
+        }
+        QCOMPARE(a->Width(), 6405.0);
+        QCOMPARE(a->Height(), 6405.0);
+    }
+
+    void colorsReadBackAsTheNumbersGiven_data()
+    {
+        QTest::addColumn<qint32>("color");
+        QTest::newRow("window text") << qint32(colors::WindowText);
+        QTest::newRow("window background") << qint32(colors::WindowBackground);
+        QTest::newRow("white") << qint32(0x00FFFFFF);
+        QTest::newRow("light blue") << qint32(0x00FF8080);
+    }
+
+    void colorsReadBackAsTheNumbersGiven()
+    {
+        QFETCH(qint32, color);
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        auto* label = place<Label>(a, 0, 0, 100, 100);
+        label->setForeColor(color);
+        QCOMPARE(label->ForeColor(), color);
+        if (colors::isSystemColor(color))
+            QVERIFY(label->palette().color(QPalette::WindowText).isValid());
+        else
+            QCOMPARE(colors::fromQColor(label->palette().color(QPalette::WindowText)), color);
+    }
+
+    void keyPressSeesEachCharacterCode_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code");
+        QTest::newRow("enter") << int(Qt::Key_Return) << 0 << "\r" << 13;
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "\b" << 8;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << "\x1b" << 27;
+        QTest::newRow("semicolon") << int(Qt::Key_Semicolon) << 0 << ";" << 59;
+        QTest::newRow("ctrl+a, text given") << int(Qt::Key_A) << int(Qt::ControlModifier) << "\x01" << 1;
+        QTest::newRow("ctrl+z, no text") << int(Qt::Key_Z) << int(Qt::ControlModifier) << "" << 26;
+        QTest::newRow("c cedilla") << int(Qt::Key_Ccedilla) << 0 << "ç" << 231;
+    }
+
+    void keyPressSeesEachCharacterCode()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        KeyRecorder keys;
+        keys.attach(a->box);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        QCoreApplication::sendEvent(a->box, &press);
+        QCOMPARE(keys.codes, QList<int>{code});
+    }
+
+    void aDiscardedKeyNeverReachesTheBox()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        KeyRecorder keys;
+        keys.rule = [](int& code) {
+            if (code == 'x')
+                code = 0;
+        };
+        keys.attach(a->box);
+        QTest::keyClicks(a->box, "axb");
+        QCOMPARE(a->box->Text(), QString("ab"));
+    }
+
+    void inputMethodTextPassesTheHandlerCharacterByCharacter()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        KeyRecorder keys;
+        keys.rule = [](int& code) {
+            if (code == U'ã')
+                code = 0;
+        };
+        keys.attach(a->box);
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("éãç"));
+        QCoreApplication::sendEvent(a->box, &composed);
+        QCOMPARE(keys.codes, (QList<int>{U'é', U'ã', U'ç'}));
+        QCOMPARE(a->box->Text(), QString("éç"));
+    }
+
+    void keysWithoutACharacterReachTheBoxAsUsual()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        KeyRecorder keys;
+        keys.attach(a->box);
+        a->box->QLineEdit::setText("abc");
+        QTest::keyClick(a->box, Qt::Key_Home);
+        QTest::keyClick(a->box, Qt::Key_Delete);
+        QCOMPARE(keys.codes, QList<int>{});
+        QCOMPARE(a->box->Text(), QString("bc"));
+    }
+
+    void textAssignmentPutsTheCaretAtTheStartAndEndKeyAtTheEnd()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        a->box->setText("Qual");
+        QCOMPARE(a->box->cursorPosition(), 0);
+        a->box->SendKeysEnd();
+        QCOMPARE(a->box->cursorPosition(), 4);
+    }
+
+    void checkBoxRunsClickOnlyWhenItsValueChanges()
+    {
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        auto* box = place<CheckBox>(a, 0, 0, 1000, 255);
+        box->setCaption("Negrito");
+        int clicks = 0;
+        box->onClick = [&] { ++clicks; };
+        box->setValue(0);
+        QCOMPARE(clicks, 0);
+        box->setValue(1);
+        QCOMPARE(clicks, 1);
+        box->setValue(1);
+        QCOMPARE(clicks, 1);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+        QCOMPARE(box->Value(), 0);
+    }
+
+    void comboBoxRunsClickOnTheUsersSelectionOnly()
+    {
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        auto* combo = place<ComboBox>(a, 0, 0, 1500, 315);
+        int clicks = 0;
+        combo->onClick = [&] { ++clicks; };
+        combo->AddItem("Arial");
+        combo->AddItem("Courier");
+        QCOMPARE(combo->Text(), QString());
+        QTest::keyClicks(combo->lineEdit(), "Times");
+        QCOMPARE(clicks, 0);
+        emit combo->activated(1);
+        QCOMPARE(clicks, 1);
+    }
+
+    void timerTicksAfterOneIntervalAndStopsAtOnce()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        int ticks = 0;
+        a->timer->onTimer = [&] {
+            ++ticks;
+            if (ticks == 3)
+                a->timer->setEnabled(false);
+        };
+        a->timer->setEnabled(true);
+        QCOMPARE(ticks, 0);
+        QTRY_COMPARE(ticks, 3);
+        QTest::qWait(50);
+        QCOMPARE(ticks, 3);
+    }
+
+    void pictureClipCellsTileTheStripExactly()
+    {
+        PictureClip clip(QPixmap(431, 60), 1, 25);
+        int expectedLeft = 0;
+        for (int i = 0; i < 25; ++i) {
+            const QRect cell = clip.cellRect(i);
+            QCOMPARE(cell.left(), expectedLeft);
+            QVERIFY(cell.width() == 17 || cell.width() == 18);
+            QCOMPARE(cell.height(), 60);
+            expectedLeft = cell.right() + 1;
+        }
+        QCOMPARE(expectedLeft, 431);
+    }
+
+    void defaultButtonTakesEnter()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        int clicks = 0;
+        a->button->onClick = [&] { ++clicks; };
+        a->setDefaultButton(a->button);
+        a->button->setFocus();
+        QTest::keyClick(a->button, Qt::Key_Return);
+        QCOMPARE(clicks, 1);
+    }
+};
+
+QTEST_MAIN(TestForms)
+#include "test_forms.moc"

@@ -1,0 +1,86 @@
+#include "oracle/Form1.h"
+#include "shell/Twips.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+using namespace kivo;
+using kivo::test::Program;
+
+class TestOracle : public QObject {
+    Q_OBJECT
+private slots:
+    void opensAtRestWithTheFirstQuestion()
+    {
+        Program program("DELETE FROM Pergs; INSERT INTO Pergs VALUES ('Primeira?'), ('Segunda?');");
+        auto* f = static_cast<Form1*>(program.forms().Show(Form1::Name));
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QCOMPARE(f->focusWidget(), f->TxtP);
+        QCOMPARE(f->TxtP->Text(), QString());
+        QCOMPARE(f->lblResp->Caption(), QString());
+        for (auto* box : f->PCT)
+            QVERIFY(!box->Visible());
+        QVERIFY(!f->img[0]->Visible());
+        QVERIFY(!f->tmr->Enabled());
+        QCOMPARE(f->posPerg, 1);
+        QCOMPARE(f->indChama, 0);
+        QVERIFY(!f->modoSecreto);
+        QCOMPARE(f->pergAtual, QString("Primeira?"));
+    }
+
+    void layoutStandsAtItsTwips()
+    {
+        Program program;
+        auto* f = static_cast<Form1*>(program.forms().Show(Form1::Name));
+        QCOMPARE(f->Width(), 6450.0);
+        QCOMPARE(f->Height(), 6465.0);
+        QCOMPARE(f->PCT[23]->Left(), 120.0 + 240 * 23);
+        QCOMPARE(f->PCT[23]->Left() + f->PCT[23]->Width(), 5940.0);
+        QCOMPARE(f->lblopt->Left(), 2520.0);
+        QCOMPARE(f->lblopt->Width(), 135.0);
+        QCOMPARE(f->lblopt->geometry(), QRect(168, 120, 9, 9));
+        QCOMPARE(f->cmdPerg->Caption(), QString("&Pergunta..."));
+        QCOMPARE(f->lbl->Caption(), QString("Faça aqui a sua Pergunta..."));
+        QCOMPARE(f->Caption(), QString("É só perguntar que eu adivinho"));
+        // Flames draw above the answer label.
+        QVERIFY(f->children().indexOf(f->PCT[0]) > f->children().indexOf(f->lblResp));
+    }
+
+    void startupFailsBeforeAnyWindowShows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no Pergs") << "DROP TABLE Pergs;"
+                                  << "A tabela Pergs não existe";
+        QTest::newRow("no Resps") << "DROP TABLE Resps;"
+                                  << "A tabela Resps não existe";
+        QTest::newRow("no Config") << "DROP TABLE Config;"
+                                   << "A tabela Config não existe";
+        QTest::newRow("empty Pergs") << "DELETE FROM Pergs;"
+                                     << "A tabela Pergs";
+        QTest::newRow("empty Resps") << "DELETE FROM Resps;"
+                                     << "A tabela Resps";
+        QTest::newRow("empty Config") << "DELETE FROM Config;"
+                                      << "A tabela Config";
+    }
+
+    void startupFailsBeforeAnyWindowShows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        Program program(sql);
+        const QByteArray before = program.database.bytes();
+        try {
+            program.forms().Show(Form1::Name);
+            QFAIL("the start-up did not fail");
+        } catch (const store::StoreError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(expected), error.what());
+        }
+        QVERIFY(!program.forms().isOpen(Form1::Name));
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+        QCOMPARE(program.database.bytes(), before);
+    }
+};
+
+QTEST_MAIN(TestOracle)
+#include "test_oracle.moc"
