@@ -2,6 +2,7 @@
 
 #include "shell/Colors.h"
 #include "shell/FormManager.h"
+#include "store/Appearance.h"
 
 #include <QIcon>
 
@@ -17,9 +18,9 @@ QIcon iconNamed(const QString& name)
     return icon;
 }
 
-QString text(const store::Value& value)
+QString q(const std::string& text)
 {
-    return QString::fromStdString(value.toText().value_or(std::string()));
+    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -71,6 +72,11 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     tmr = new Timer(this);
     tmr->setInterval(100);
 
+    TxtP->onKeyPress = [this](int& KeyAscii) { TxtP_KeyPress(KeyAscii); };
+    cmdPerg->onClick = [this] { cmdPerg_Click(); };
+    tmr->onTimer = [this] { tmr_Timer(); };
+    lblopt->onDblClick = [this] { lblopt_DblClick(); };
+
     setTabOrder({TxtP, cmdPerg});
 }
 
@@ -89,11 +95,50 @@ void Form1::Form_Load()
     dbFrases->CreateDynaset("Config").MoveFirst();
 }
 
-void Form1::Form_Activate() {}
+void Form1::Form_Activate()
+{
+    rsConfig.reset();
+    try {
+        rsConfig.emplace(dbFrases->CreateDynaset("Config"));
+        rsConfig->MoveFirst();
+    } catch (const store::StoreError&) {
+        // The row was there at start-up; if it went away since, the window keeps the look it has.
+        rsConfig.reset();
+        return;
+    }
+    const store::Dynaset& row = *rsConfig;
+    if (const auto v = store::readText(row, "lbl1font"))
+        lbl->setFontName(q(*v));
+    if (const auto v = store::readText(row, "lbl1caption"))
+        lbl->setCaption(q(*v));
+    if (const auto v = store::readColor(row, "lbl1cor"))
+        lbl->setForeColor(*v);
+    if (const auto v = store::readText(row, "txtFont"))
+        TxtP->setFontName(q(*v));
+    if (const auto v = store::readColor(row, "txtCor"))
+        TxtP->setForeColor(*v);
+    if (const auto v = store::readText(row, "cmdCaption"))
+        cmdPerg->setCaption(q(*v));
+    if (const auto v = store::readFlag(row, "lbl1sublinhado"))
+        lbl->setFontUnderline(*v);
+    if (const auto v = store::readFlag(row, "lbl1bold"))
+        lbl->setFontBold(*v);
+    if (const auto v = store::readFlag(row, "lbl1italic"))
+        lbl->setFontItalic(*v);
+    if (const auto v = store::readFlag(row, "txtbold"))
+        TxtP->setFontBold(*v);
+    if (const auto v = store::readFlag(row, "Txtitalic"))
+        TxtP->setFontItalic(*v);
+}
+
+QString Form1::textOf(const store::Value& value)
+{
+    return q(value.toText().value_or(std::string()));
+}
 
 void Form1::readCurrentQuestion()
 {
-    pergAtual = text(rsPergs->field("Perg"));
+    pergAtual = textOf(rsPergs->field("Perg"));
 }
 
 } // namespace kivo

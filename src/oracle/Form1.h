@@ -44,8 +44,15 @@ public:
     std::optional<store::Dynaset> rsResps;
     std::optional<store::Dynaset> rsConfig;
 
+    void TxtP_KeyPress(int& KeyAscii);
+    void cmdPerg_Click();
+    void tmr_Timer();
+    void lblopt_DblClick();
+
 private:
     void readCurrentQuestion();
+    // A Null phrase reads as empty text rather than stopping the show.
+    static QString textOf(const store::Value& value);
 };
 
 } // namespace kivo
