@@ -64,6 +64,8 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
 
     TxtP = place<TextBox>(this, 120, 5400, 6135, 375);
     TxtP->useFont(QStringLiteral("MS Sans Serif"), 8.25);
+    TxtP->setForeColor(colors::WindowText);
+    TxtP->setBackColor(colors::WindowBackground);
 
     cmdPerg = place<CommandButton>(this, 5040, 5760, 1215, 375);
     cmdPerg->useFont(QStringLiteral("MS Sans Serif"), 8.25);

@@ -1,0 +1,466 @@
+#include "oracle/Form1.h"
+#include "shell/Colors.h"
+#include "store/Appearance.h"
+#include "support/TestSupport.h"
+
+#include <QInputMethodEvent>
+#include <QTest>
+
+using namespace kivo;
+using kivo::test::Program;
+
+namespace {
+
+const QString Question = QStringLiteral("Qual é o seu nome?");
+
+// Phrases of the test's own, so that each case reads against known questions and answers.
+QString phrases(const QStringList& pergs, const QStringList& resps)
+{
+    auto values = [](const QStringList& list) {
+        QStringList out;
+        for (const QString& v : list)
+            out << (v == "<null>" ? QStringLiteral("(NULL)") : QStringLiteral("('%1')").arg(v));
+        return out.join(',');
+    };
+    return QStringLiteral(
+               "DELETE FROM Pergs; DELETE FROM Resps; INSERT INTO Pergs VALUES %1; INSERT INTO Resps VALUES %2;")
+        .arg(values(pergs), values(resps));
+}
+
+struct Oracle {
+    explicit Oracle(const QStringList& pergs = {Question}, const QStringList& resps = {"r1", "r2", "r3"},
+                    const QString& extraSql = {})
+        : program(phrases(pergs, resps) + extraSql)
+    {
+        f = static_cast<Form1*>(program.forms().Show(Form1::Name));
+        f->TxtP->setFocus();
+    }
+
+    // Types each character into the question box as a key press. '\r' is Enter, '\b' Backspace,
+    // '\x7f' selects all and deletes it, as a person emptying the box by hand.
+    void type(const QString& keys)
+    {
+        for (QChar c : keys) {
+            if (c == QChar(0x7f)) {
+                f->TxtP->selectAll();
+                QTest::keyClick(f->TxtP, Qt::Key_Delete);
+                continue;
+            }
+            const int key = c == '\r'     ? Qt::Key_Return
+                            : c == '\b'   ? Qt::Key_Backspace
+                            : c == '\x1b' ? Qt::Key_Escape
+                                          : 0;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(f->TxtP, &press);
+        }
+    }
+
+    QList<int> visibleFlames() const
+    {
+        QList<int> out;
+        for (int i = 0; i < 24; ++i) {
+            if (f->PCT[i]->Visible())
+                out << i;
+        }
+        return out;
+    }
+
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            f->tmr_Timer();
+    }
+
+    // A whole reveal of the hidden answer `answer`, ended by its last tick.
+    void reveal(const QString& answer)
+    {
+        type(";" + answer + "\r");
+        f->cmdPerg_Click();
+        while (f->tmr->Enabled())
+            tick();
+    }
+
+    Program program;
+    Form1* f;
+};
+
+QList<int> range(int from, int to)
+{
+    QList<int> out;
+    for (int i = from; i < to; ++i)
+        out << i;
+    return out;
+}
+
+} // namespace
+
+class TestTrick : public QObject {
+    Q_OBJECT
+private slots:
+    void maskedTyping_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("posPerg");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<QString>("label");
+
+        QTest::newRow("semicolon then three letters") << Question << ";abc"
+                                                      << "abc"
+                                                      << "Qua" << 4 << true << "";
+        QTest::newRow("semicolon in secret mode changes nothing") << Question << ";a;"
+                                                                  << "a"
+                                                                  << "Q" << 2 << true << "";
+        QTest::newRow("semicolon into a box with text is a character") << Question << "x;"
+                                                                       << ""
+                                                                       << "x;" << 1 << false << "antes";
+        QTest::newRow("enter in normal mode is discarded") << Question << "\r"
+                                                           << ""
+                                                           << "" << 1 << false << "antes";
+        QTest::newRow("enter ends secret mode and keeps the rest") << Question << ";ab\r"
+                                                                   << "ab"
+                                                                   << "Qu" << 3 << false << "";
+        QTest::newRow("after enter keys reach the box again") << Question << ";ab\rc"
+                                                              << "ab"
+                                                              << "Quc" << 3 << false << "";
+        QTest::newRow("backspace with nothing hidden still spells") << Question << ";\b"
+                                                                    << ""
+                                                                    << "Q" << 2 << true << "";
+        QTest::newRow("backspace removes the last hidden character") << Question << ";ab\b"
+                                                                     << "a"
+                                                                     << "Qua" << 4 << true << "";
+        QTest::newRow("past the end of the question the box stops growing") << "Oi"
+                                                                            << ";abcd"
+                                                                            << "abcd"
+                                                                            << "Oi" << 5 << true << "";
+        QTest::newRow("an empty question leaves the box empty") << ""
+                                                                << ";ab"
+                                                                << "ab"
+                                                                << "" << 3 << true << "";
+        QTest::newRow("control characters are hidden like any key")
+            << Question << QString(";\x1b\x01") << QString("\x1b\x01") << "Qu" << 3 << true << "";
+        QTest::newRow("accented letters are one character each") << Question << ";ção"
+                                                                 << "ção"
+                                                                 << "Qua" << 4 << true << "";
+        QTest::newRow("coming back to secret mode continues the question")
+            << Question << QString(";ab\r\x7f;c") << "abc"
+            << "a" << 4 << true << "";
+    }
+
+    void maskedTyping()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, keys);
+        Oracle oracle({question});
+        oracle.f->lblResp->setCaption("antes");
+        oracle.type(keys);
+        QTEST(oracle.f->respSecreta, "hidden");
+        QTEST(oracle.f->TxtP->Text(), "box");
+        QTEST(int(oracle.f->posPerg), "posPerg");
+        QTEST(oracle.f->modoSecreto, "secret");
+        QTEST(oracle.f->lblResp->Caption(), "label");
+    }
+
+    void theCaretFollowsTheSpelledQuestion()
+    {
+        Oracle oracle;
+        oracle.type(";abc");
+        QCOMPARE(oracle.f->TxtP->cursorPosition(), 3);
+    }
+
+    void aComposedCharacterIsOneHiddenCharacter()
+    {
+        Oracle oracle;
+        oracle.type(";");
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("é"));
+        QCoreApplication::sendEvent(oracle.f->TxtP, &composed);
+        QCOMPARE(oracle.f->respSecreta, QString("é"));
+        QCOMPARE(oracle.f->TxtP->Text(), QString("Q"));
+    }
+
+    void positionStopsAtTheTopOfItsRange()
+    {
+        Oracle oracle;
+        oracle.type(";");
+        oracle.f->posPerg = 32766;
+        oracle.type("abc");
+        QCOMPARE(int(oracle.f->posPerg), 32767);
+        QCOMPARE(oracle.f->respSecreta, QString("abc"));
+    }
+
+    void aRevealTickByTick()
+    {
+        Oracle oracle;
+        Form1* f = oracle.f;
+        const double eyeTop = f->img[0]->Top();
+        oracle.type(";Ana\r");
+        f->cmdPerg_Click();
+        QVERIFY(f->tmr->Enabled());
+        QVERIFY(f->revelando);
+        QCOMPARE(f->lblResp->Caption(), QString());
+        QVERIFY(oracle.visibleFlames().isEmpty());
+
+        for (int k = 1; k <= 24; ++k) {
+            oracle.tick();
+            QCOMPARE(oracle.visibleFlames(), range(0, k));
+            QCOMPARE(f->PCT[k - 1]->Picture().toImage(), f->pcc.GraphicCell(k - 1).toImage());
+            QCOMPARE(f->img[0]->Top(), eyeTop + 20 * k);
+            QVERIFY(f->img[0]->Visible());
+            QCOMPARE(f->lblResp->Caption(), QString());
+        }
+        oracle.tick(); // the turn: only the eye moves
+        QCOMPARE(oracle.visibleFlames(), range(0, 24));
+        QCOMPARE(f->img[0]->Top(), eyeTop + 500);
+        QVERIFY(!f->revelando);
+        QCOMPARE(int(f->indChama), 23);
+
+        for (int j = 1; j <= 23; ++j) {
+            oracle.tick();
+            QCOMPARE(oracle.visibleFlames(), range(0, 24 - j));
+            QCOMPARE(f->lblResp->Caption(), QString("Ana"));
+            QCOMPARE(f->img[0]->Top(), eyeTop + 500 - 20 * j);
+            QVERIFY(f->tmr->Enabled());
+        }
+        oracle.tick(); // the 49th and last
+        QVERIFY(oracle.visibleFlames().isEmpty());
+        QVERIFY(!f->tmr->Enabled());
+        QVERIFY(!f->img[0]->Visible());
+        QCOMPARE(int(f->indChama), 0);
+        QCOMPARE(f->respSecreta, QString());
+        QCOMPARE(f->TxtP->Text(), QString());
+        QCOMPARE(f->lblResp->Caption(), QString("Ana"));
+        QCOMPARE(f->img[0]->Top(), eyeTop + 20);
+        QCOMPARE(f->focusWidget(), f->TxtP);
+    }
+
+    void tenRevealsLeaveTheEye200TwipsLower()
+    {
+        Oracle oracle;
+        const double eyeTop = oracle.f->img[0]->Top();
+        for (int i = 0; i < 10; ++i)
+            oracle.reveal("x");
+        QCOMPARE(oracle.f->img[0]->Top(), eyeTop + 200);
+    }
+
+    void aClickWhileFallingTurnsTheFlames_data()
+    {
+        QTest::addColumn<int>("fallingTicks");
+        QTest::newRow("after one falling tick") << 1;
+        QTest::newRow("after ten falling ticks") << 10;
+        QTest::newRow("just before the end") << 23;
+    }
+
+    void aClickWhileFallingTurnsTheFlames()
+    {
+        QFETCH(int, fallingTicks);
+        Oracle oracle({"p1", "p2", "p3"});
+        Form1* f = oracle.f;
+        const double eyeTop = f->img[0]->Top();
+        oracle.type(";x\r");
+        f->cmdPerg_Click();
+        oracle.tick(25 + fallingTicks);
+        QCOMPARE(oracle.visibleFlames(), range(0, 24 - fallingTicks));
+        f->cmdPerg_Click();
+        QVERIFY(f->revelando);
+        QCOMPARE(f->pergAtual, QString("p3"));
+        oracle.tick(); // relights the box that had not gone out yet
+        QCOMPARE(oracle.visibleFlames(), range(0, 24 - fallingTicks));
+        int ticks = 1;
+        while (f->tmr->Enabled()) {
+            oracle.tick();
+            ++ticks;
+            QVERIFY(f->indChama >= 0 && f->indChama <= 24);
+        }
+        // The turn adds f falling and f + 2 rising ticks to the 49 of a reveal.
+        QCOMPARE(25 + fallingTicks + ticks, 49 + fallingTicks + fallingTicks + 2);
+        QCOMPARE(f->img[0]->Top(), eyeTop + 60);
+    }
+
+    void keysTypedDuringARevealAreShownThenDropped()
+    {
+        Oracle oracle;
+        Form1* f = oracle.f;
+        oracle.type(";ab");
+        f->cmdPerg_Click();
+        oracle.tick(26);
+        QCOMPARE(f->lblResp->Caption(), QString("ab"));
+        oracle.type("c");
+        QCOMPARE(f->lblResp->Caption(), QString());
+        oracle.tick();
+        QCOMPARE(f->lblResp->Caption(), QString("abc"));
+        while (f->tmr->Enabled())
+            oracle.tick();
+        QCOMPARE(f->respSecreta, QString());
+        QCOMPARE(f->TxtP->Text(), QString());
+        // Secret mode was never left, so the next key into the emptied box is captured again.
+        oracle.type("z");
+        QCOMPARE(f->respSecreta, QString("z"));
+    }
+
+    void cannedAnswersComeInTurn()
+    {
+        Oracle oracle({Question}, {"r1", "r2", "r3"});
+        QStringList seen;
+        oracle.type("minha pergunta");
+        for (int i = 0; i < 4; ++i) {
+            oracle.f->cmdPerg_Click();
+            seen << oracle.f->lblResp->Caption();
+        }
+        QCOMPARE(seen, (QStringList{"r1", "r2", "r3", "r1"}));
+        QVERIFY(!oracle.f->tmr->Enabled());
+        QCOMPARE(oracle.f->TxtP->Text(), QString("minha pergunta"));
+        QCOMPARE(int(oracle.f->posPerg), 1);
+    }
+
+    void aRevealSkipsOneCannedAnswer()
+    {
+        Oracle oracle({"p1", "p2"}, {"r1", "r2", "r3"});
+        oracle.f->cmdPerg_Click();
+        QCOMPARE(oracle.f->lblResp->Caption(), QString("r1"));
+        oracle.reveal("x");
+        oracle.f->cmdPerg_Click();
+        QCOMPARE(oracle.f->lblResp->Caption(), QString("r3"));
+    }
+
+    void revealsCycleThroughTheQuestions_data()
+    {
+        QTest::addColumn<QStringList>("pergs");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("two questions wrap to the first") << QStringList{"p1", "p2"} << QStringList{"p2", "p1", "p2"};
+        QTest::newRow("one question comes every time") << QStringList{"só"} << QStringList{"só", "só", "só"};
+        QTest::newRow("a Null question reads as empty") << QStringList{"p1", "<null>"} << QStringList{"", "p1", ""};
+    }
+
+    void revealsCycleThroughTheQuestions()
+    {
+        QFETCH(QStringList, pergs);
+        QFETCH(QStringList, after);
+        Oracle oracle(pergs);
+        QStringList seen;
+        for (int i = 0; i < after.size(); ++i) {
+            oracle.reveal("x");
+            seen << oracle.f->pergAtual;
+        }
+        QCOMPARE(seen, after);
+    }
+
+    void aNullAnswerReadsAsEmpty()
+    {
+        Oracle oracle({Question}, {"<null>", "r2"});
+        oracle.f->lblResp->setCaption("antes");
+        oracle.f->cmdPerg_Click();
+        QCOMPARE(oracle.f->lblResp->Caption(), QString());
+        oracle.f->cmdPerg_Click();
+        QCOMPARE(oracle.f->lblResp->Caption(), QString("r2"));
+    }
+
+    void theCannedBranchSpellsTheSameQuestionAgain()
+    {
+        Oracle oracle({"p1", "p2"});
+        oracle.type(";ab\r\x7f");
+        oracle.f->respSecreta.clear();
+        oracle.f->cmdPerg_Click();
+        oracle.type(";a");
+        QCOMPARE(oracle.f->TxtP->Text(), QString("p"));
+    }
+
+    void storedLookApplies_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<qint32>("labelColor");
+        QTest::addColumn<qint32>("boxColor");
+        QTest::addColumn<bool>("bold");
+
+        QTest::newRow("as laid out") << ""
+                                     << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText
+                                     << false;
+        QTest::newRow("texts are trimmed") << "UPDATE Config SET lbl1caption = '  Olá  ';"
+                                           << "Olá" << qint32(0xFFFFFF) << colors::WindowText << false;
+        QTest::newRow("a colour held as text with spaces")
+            << "UPDATE Config SET lbl1cor = ' 255 ';"
+            << "Faça aqui a sua Pergunta..." << qint32(255) << colors::WindowText << false;
+        QTest::newRow("a system colour stored negative")
+            << "UPDATE Config SET txtCor = -2147483640, lbl1cor = -2147483643;"
+            << "Faça aqui a sua Pergunta..." << colors::WindowBackground << colors::WindowText << false;
+        QTest::newRow("a flag read as a flag")
+            << "UPDATE Config SET lbl1bold = -1;"
+            << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText << true;
+        QTest::newRow("Null fields leave their properties")
+            << "UPDATE Config SET lbl1caption = NULL, lbl1cor = NULL, lbl1bold = NULL;"
+            << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText << false;
+        QTest::newRow("unreadable colours leave their properties")
+            << "UPDATE Config SET lbl1cor = 'azul', txtCor = 4294967296, lbl1bold = 'talvez';"
+            << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText << false;
+        QTest::newRow("a second row is never read")
+            << "INSERT INTO Config (lbl1caption, lbl1cor) VALUES ('segunda', 1);"
+            << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText << false;
+    }
+
+    void storedLookApplies()
+    {
+        QFETCH(QString, sql);
+        Oracle oracle({Question}, {"r1"}, sql);
+        QTEST(oracle.f->lbl->Caption(), "caption");
+        QTEST(oracle.f->lbl->ForeColor(), "labelColor");
+        QTEST(oracle.f->TxtP->ForeColor(), "boxColor");
+        QTEST(oracle.f->lbl->FontBold(), "bold");
+    }
+
+    void theLookRoundTripsThroughTheWriter()
+    {
+        Oracle oracle({Question}, {"r1"}, "INSERT INTO Config (lbl1caption) VALUES ('segunda');");
+        store::Appearance look;
+        look.lbl1font = "Arial";
+        look.lbl1caption = "  Pergunte ao além  ";
+        look.lbl1cor = colors::rgb(255, 255, 0);
+        look.txtFont = "Courier New";
+        look.txtCor = colors::WindowText;
+        look.cmdCaption = "&Consultar";
+        look.lbl1sublinhado = true;
+        look.lbl1italic = true;
+        look.txtbold = true;
+        store::AppearanceWriter(oracle.program.database.dir().toStdString()).save(look);
+
+        const QStringList row = oracle.program.database.row("SELECT * FROM Config ORDER BY rowid");
+        QCOMPARE(row, (QStringList{"Arial", "  Pergunte ao além  ", "65535", "Courier New", "-2147483640", "&Consultar",
+                                   "-1", "0", "-1", "-1", "0"}));
+        QCOMPARE(oracle.program.database.row("SELECT lbl1caption FROM Config ORDER BY rowid DESC"),
+                 QStringList{"segunda"});
+
+        Form1* f = oracle.f;
+        f->Form_Activate();
+        QCOMPARE(f->lbl->FontName(), QString("Arial"));
+        QCOMPARE(f->lbl->Caption(), QString("Pergunte ao além"));
+        QCOMPARE(f->lbl->ForeColor(), colors::rgb(255, 255, 0));
+        QCOMPARE(f->TxtP->FontName(), QString("Courier New"));
+        QCOMPARE(f->TxtP->ForeColor(), colors::WindowText);
+        QCOMPARE(f->cmdPerg->Caption(), QString("&Consultar"));
+        QVERIFY(f->lbl->FontUnderline());
+        QVERIFY(!f->lbl->FontBold());
+        QVERIFY(f->lbl->FontItalic());
+        QVERIFY(f->TxtP->FontBold());
+        QVERIFY(!f->TxtP->FontItalic());
+        // What the row does not hold stays as laid out.
+        QCOMPARE(f->lbl->FontSize(), 8.25);
+        QCOMPARE(f->TxtP->FontSize(), 8.25);
+        QVERIFY(!f->TxtP->FontUnderline());
+        QCOMPARE(f->cmdPerg->FontName(), QString("MS Sans Serif"));
+        QVERIFY(!f->cmdPerg->FontBold());
+        QVERIFY(f->lblResp->FontBold());
+        QCOMPARE(f->lblResp->FontSize(), 14.25);
+    }
+
+    void anEmptyPhraseShrinksThePromptToNothing()
+    {
+        Oracle oracle({Question}, {"r1"}, "UPDATE Config SET lbl1caption = '';");
+        QCOMPARE(oracle.f->lbl->Caption(), QString());
+        QCOMPARE(oracle.f->lbl->Width(), 0.0);
+    }
+};
+
+QTEST_MAIN(TestTrick)
+#include "test_trick.moc"
