@@ -1,0 +1,13 @@
+#!/bin/sh
+# Adds Kivo to the desktop's application menu for the current user, from the folder this script
+# lies in (the unpacked program folder). Run it again after moving the folder.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+icons="${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor"
+mkdir -p "$apps" "$icons/32x32/apps" "$icons/16x16/apps"
+cp "$here/icons/kivo.png" "$icons/32x32/apps/kivo.png"
+cp "$here/icons/kivo-16.png" "$icons/16x16/apps/kivo.png"
+sed -e "s|^Exec=.*|Exec=\"$here/kivo\"|" -e "s|^Icon=.*|Icon=kivo|" -e "/^Icon=/a Path=$here" \
+    "$here/kivo.desktop" >"$apps/kivo.desktop"
+echo "Kivo registered: $apps/kivo.desktop"
