@@ -12,11 +12,16 @@ namespace kivo {
 
 namespace {
 
-void bringUp(Form* form)
+// The headless platform has no stacking to change, and warns each time it is asked to.
+void raiseWindow(Form* form)
 {
-    // The headless platform has no stacking to change, and warns each time it is asked to.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         form->raise();
+}
+
+void bringUp(Form* form)
+{
+    raiseWindow(form);
     form->activateWindow();
 }
 
@@ -117,8 +122,9 @@ void FormManager::handBackActivation()
 
 void FormManager::bringToFront(const QString& name)
 {
+    // Only the stacking changes: the active form stays active.
     if (Form* form = find(name))
-        bringUp(form);
+        raiseWindow(form);
 }
 
 void FormManager::platformActivated(Form* form)

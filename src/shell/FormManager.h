@@ -41,6 +41,7 @@ public:
     bool isOpen(const QString& name) const { return find(name) != nullptr; }
     Form* find(const QString& name) const;
     template <class F> F* find(const QString& name) const { return dynamic_cast<F*>(find(name)); }
+    // Raises the form above the others without making it active.
     void bringToFront(const QString& name);
     Form* activeForm() const { return active; }
     int openCount() const { return static_cast<int>(open.size()); }
