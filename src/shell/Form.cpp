@@ -5,6 +5,7 @@
 #include "FormManager.h"
 #include "Twips.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -109,7 +110,7 @@ void Form::setTabOrder(std::initializer_list<QWidget*> order)
         previous = widget;
     }
     for (QWidget* widget : order) {
-        if (widget->focusPolicy() != Qt::NoFocus && widget->isEnabled()) {
+        if (widget->focusPolicy() != Qt::NoFocus && widget->isEnabled() && !widget->isHidden()) {
             widget->setFocus(Qt::OtherFocusReason);
             break;
         }
@@ -118,7 +119,21 @@ void Form::setTabOrder(std::initializer_list<QWidget*> order)
 
 void Form::Refresh()
 {
-    repaint();
+    if (testAttribute(Qt::WA_Mapped)) {
+        repaint();
+        return;
+    }
+    // Until the platform's first expose has been handled, repaint() draws nothing; a window just
+    // shown is drawn into its backing store and put on the screen directly.
+    QBackingStore* store = backingStore();
+    if (!store || !isVisible())
+        return;
+    const QRect all(QPoint(), size());
+    store->resize(size());
+    store->beginPaint(all);
+    render(store->paintDevice(), QPoint(), all);
+    store->endPaint();
+    store->flush(all);
 }
 
 bool Form::event(QEvent* e)

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "credits/frmAbout.h"
 #include "oracle/Form1.h"
 
 #include <QFile>
@@ -92,6 +93,7 @@ Program::Program(const QString& extraSql, QStringList fontNames) : database(extr
     manager->setPacedAnimations(false);
     QObject::connect(manager.get(), &FormManager::lastFormClosed, [this] { ++lastFormClosedSignals; });
     manager->registerForm(Form1::Name, [](FormManager& m) { return new Form1(m); });
+    manager->registerForm(frmAbout::Name, [this](FormManager& m) { return new frmAbout(m, systemInfo); });
 }
 
 Program::~Program()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "credits/SystemInfo.h"
 #include "shell/Dialogs.h"
 #include "shell/FormManager.h"
 #include "shell/ScreenFonts.h"
@@ -46,6 +47,18 @@ public:
     QStringList names;
 };
 
+// System figures set by the test before the credits window opens.
+class ScriptedSystemInfo : public SystemInfo {
+public:
+    std::uint32_t GetWinFlags() override { return winFlags; }
+    std::int64_t GetFreeSpace() override { return freeBytes; }
+    std::int16_t GetFreeSystemResources() override { return freeResources; }
+
+    std::uint32_t winFlags = WF_ENHANCED;
+    std::int64_t freeBytes = 0;
+    std::int16_t freeResources = 0;
+};
+
 // A fresh phrase database built from the program's SQL source in a temporary folder; `extraSql`
 // runs after it, so a test can shape the file that shows its fault.
 class TempDatabase {
@@ -77,6 +90,7 @@ public:
     TempDatabase database;
     ScriptedDialogs dialogs;
     ScriptedFonts fonts;
+    ScriptedSystemInfo systemInfo;
     int lastFormClosedSignals = 0;
 
 private:
