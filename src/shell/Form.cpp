@@ -40,30 +40,31 @@ void Form::Move(double l, double t, double w, double h)
     applyGeometry();
 }
 
-QSize Form::frameExtra() const
-{
-    // Known only once a window manager has framed the window; without one the frame is nothing.
-    if (!isVisible())
-        return {};
-    const QSize extra = frameGeometry().size() - geometry().size();
-    return extra.isValid() ? extra : QSize();
-}
-
 void Form::applyGeometry()
 {
-    const QSize outer(twips::toPixels(width), twips::toPixels(height));
-    requestedClient = (outer - frameExtra()).expandedTo(QSize(1, 1));
-    resize(requestedClient);
+    // The layout was drawn for this outer size; the window manager's frame, whatever it is, goes
+    // around it rather than eating into the client area.
+    const QSize size(std::max(1, twips::toPixels(width)), std::max(1, twips::toPixels(height)));
+    if (startMaximized)
+        resize(size);
+    else
+        setFixedSize(size);
+}
+
+void Form::setStartMaximized(bool on)
+{
+    startMaximized = on;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    applyGeometry();
 }
 
 void Form::resizeEvent(QResizeEvent* event)
 {
-    // A size the platform chose (maximised, or a frame that appeared) becomes the window's own.
-    if (size() != requestedClient) {
-        const QSize outer = size() + frameExtra();
-        width = twips::fromPixels(outer.width());
-        height = twips::fromPixels(outer.height());
-        requestedClient = size();
+    // A maximised window takes the size the platform gives it, frame included.
+    if (isMaximized()) {
+        width = twips::fromPixels(frameGeometry().width());
+        height = twips::fromPixels(frameGeometry().height());
     }
     QWidget::resizeEvent(event);
 }

@@ -26,7 +26,8 @@ public:
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
 
-    // The window's place on the screen and its outer size, frame included where the platform has one.
+    // The window's place on the screen and its outer size. A maximised window reads the size the
+    // platform gave it, frame included.
     double Left() const { return left; }
     double Top() const { return top; }
     double Width() const { return width; }
@@ -43,7 +44,7 @@ public:
     void setPicture(const QPixmap& picture);
     void setBorder(Border border, bool minButton, bool maxButton);
     void setShowInTaskbar(bool show);
-    void setStartMaximized(bool on) { startMaximized = on; }
+    void setStartMaximized(bool on);
     bool StartMaximized() const { return startMaximized; }
     // Enter anywhere in the window presses it, unless the focused control takes Enter itself.
     void setDefaultButton(CommandButton* button) { defaultButton = button; }
@@ -63,12 +64,10 @@ protected:
 
 private:
     void applyGeometry();
-    QSize frameExtra() const;
 
     FormManager& manager;
     QString formName;
     double left = 0, top = 0, width = 0, height = 0;
-    QSize requestedClient;
     std::int32_t backColor = 0;
     QPixmap picture;
     bool startMaximized = false;

@@ -3,6 +3,7 @@
 #include "Form.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -73,8 +74,12 @@ Form* FormManager::Load(const QString& name)
 Form* FormManager::Show(const QString& name)
 {
     Form* form = Load(name);
-    if (form->StartMaximized())
+    if (form->StartMaximized()) {
+        // Without a window manager nobody would maximise it: it takes the screen itself.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            form->setGeometry(screen->availableGeometry());
         form->showMaximized();
+    }
     else
         form->show();
     bringUp(form);
