@@ -315,6 +315,8 @@ CommandButton::CommandButton(QWidget* container) : QPushButton(container), Contr
 
 CheckBox::CheckBox(QWidget* container) : QCheckBox(container), Control(this)
 {
+    // Buttons fill with the button face; a check box's BackColor is the Window colour it is given.
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     connect(this, &QCheckBox::clicked, this, [this] {
         if (onClick)

@@ -107,11 +107,13 @@ void FormManager::close(Form* form)
         timer->stop();
     form->hide();
     form->deleteLater();
-    if (open.isEmpty()) {
-        emit lastFormClosed();
-        return;
-    }
-    if (wasActive)
+    // Decided once the closing handler has returned: it may still open another form.
+    if (open.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (open.isEmpty())
+                emit lastFormClosed();
+        });
+    else if (wasActive)
         QTimer::singleShot(0, this, [this] { handBackActivation(); });
 }
 

@@ -2,6 +2,8 @@
 
 #include "credits/frmAbout.h"
 #include "oracle/Form1.h"
+#include "wizard/FrmConfig.h"
+#include "wizard/Frmcarrega.h"
 
 #include <QFile>
 #include <QTest>
@@ -93,6 +95,8 @@ Program::Program(const QString& extraSql, QStringList fontNames) : database(extr
     manager->setPacedAnimations(false);
     QObject::connect(manager.get(), &FormManager::lastFormClosed, [this] { ++lastFormClosedSignals; });
     manager->registerForm(Form1::Name, [](FormManager& m) { return new Form1(m); });
+    manager->registerForm(Frmcarrega::Name, [](FormManager& m) { return new Frmcarrega(m); });
+    manager->registerForm(FrmConfig::Name, [](FormManager& m) { return new FrmConfig(m); });
     manager->registerForm(frmAbout::Name, [this](FormManager& m) { return new frmAbout(m, systemInfo); });
 }
 

@@ -173,10 +173,26 @@ private slots:
         rt.forms.Show("A");
         rt.forms.Show("B");
         rt.form("B")->close(); // the title bar's close box
+        QTest::qWait(10);
         QCOMPARE(ended.count(), 0);
         rt.forms.close("A");
-        QCOMPARE(ended.count(), 1);
         QCOMPARE(rt.forms.openCount(), 0);
+        QTRY_COMPARE(ended.count(), 1);
+    }
+
+    void aHandlerThatClosesTheLastFormAndOpensAnotherGoesOn()
+    {
+        Runtime rt;
+        QSignalSpy ended(&rt.forms, &FormManager::lastFormClosed);
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        a->button->onClick = [&] {
+            rt.forms.close("A");
+            rt.forms.Show("B");
+        };
+        a->button->click();
+        QTest::qWait(20);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(rt.forms.isOpen("B"));
     }
 
     void toolWindowsCountAsOpenForms()
@@ -186,6 +202,7 @@ private slots:
         rt.forms.Show("A")->setShowInTaskbar(false);
         rt.forms.Show("B");
         rt.forms.close("B");
+        QTest::qWait(10);
         QCOMPARE(ended.count(), 0);
     }
 

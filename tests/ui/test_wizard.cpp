@@ -1,0 +1,832 @@
+#include "credits/frmAbout.h"
+#include "oracle/Form1.h"
+#include "shell/Colors.h"
+#include "shell/Twips.h"
+#include "support/TestSupport.h"
+#include "wizard/Backdrop.h"
+#include "wizard/FrmConfig.h"
+#include "wizard/Frmcarrega.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <map>
+
+using namespace kivo;
+using kivo::test::Program;
+
+namespace {
+
+const QString Welcome = QStringLiteral("Bem-Vindo ao config do Velmora KIVO\n"
+                                       "Este produto foi feito baseado nos programas:\n"
+                                       "TREMOZ E VALKUR\n"
+                                       "Mas esta foi a primeira versão para windows que eu VI\n"
+                                       "A distribuição desta é gratuita");
+
+const QString ConfigRow = QStringLiteral("SELECT lbl1font, lbl1caption, lbl1cor, txtFont, txtCor, cmdCaption, "
+                                         "lbl1sublinhado, lbl1bold, lbl1italic, txtbold, Txtitalic FROM Config");
+
+// The wizard's controls by name.
+std::map<QString, QWidget*> controlsOf(const FrmConfig* f)
+{
+    return {{"frm1", f->frm1},           {"CbFonte", f->CbFonte},
+            {"cmdCor", f->cmdCor},       {"cmdAltera", f->cmdAltera},
+            {"ckbold", f->ckbold},       {"ckSublinhado", f->ckSublinhado},
+            {"ckItalico", f->ckItalico}, {"Next", f->Next},
+            {"frm2", f->frm2},           {"ckIt", f->ckIt},
+            {"cknegrito", f->cknegrito}, {"cmdPcor", f->cmdPcor},
+            {"CbPfonte", f->CbPfonte},   {"txt", f->txt},
+            {"Command2", f->Command2},   {"Command3", f->Command3},
+            {"frmButton", f->frmButton}, {"Command1", f->Command1},
+            {"Command4", f->Command4},   {"Command5", f->Command5},
+            {"frafim", f->frafim},       {"cmdsim", f->cmdsim},
+            {"cmdNao", f->cmdNao},       {"Command6", f->Command6}};
+}
+
+template <class C> C* named(const FrmConfig* f, const QString& name)
+{
+    return static_cast<C*>(controlsOf(f).at(name));
+}
+
+const QStringList Pages = {"frm1", "frm2", "frmButton", "frafim"};
+const QStringList CheckBoxes = {"ckSublinhado", "ckbold", "ckItalico", "cknegrito", "ckIt"};
+
+// What the loading windows of a run went through: how many were built, and each gauge change as
+// "value/max".
+struct LoadingLog {
+    int built = 0;
+    QStringList changes;
+};
+
+// Click handlers run, by check box.
+using Clicks = std::map<QString, int>;
+
+// The program with every loading window and wizard it builds watched.
+struct Session {
+    explicit Session(QStringList fonts = {"Fonte A", "Fonte B", "Fonte C"}, const QString& extraSql = {})
+        : program(extraSql, std::move(fonts))
+    {
+        program.forms().registerForm(Frmcarrega::Name, [this](FormManager& m) {
+            auto* f = new Frmcarrega(m);
+            ++loading.built;
+            f->GG->onChange = [this, f, close = f->GG->onChange] {
+                loading.changes << QStringLiteral("%1/%2").arg(f->GG->Value()).arg(f->GG->Max());
+                close();
+            };
+            return f;
+        });
+        program.forms().registerForm(FrmConfig::Name, [this](FormManager& m) {
+            auto* f = new FrmConfig(m);
+            for (const QString& name : CheckBoxes) {
+                CheckBox* box = named<CheckBox>(f, name);
+                box->onClick = [this, name, click = box->onClick] {
+                    ++clicks[name];
+                    click();
+                };
+            }
+            return f;
+        });
+        oracle = static_cast<Form1*>(program.forms().Show(Form1::Name));
+    }
+
+    FormManager& forms() { return program.forms(); }
+    FrmConfig* wizard() { return program.form<FrmConfig>(FrmConfig::Name); }
+    Frmcarrega* loadingWindow() { return program.form<Frmcarrega>(Frmcarrega::Name); }
+
+    FrmConfig* openWizard()
+    {
+        oracle->lblopt_DblClick();
+        return wizard();
+    }
+
+    // The user clicks into another window of the program, as the platform reports it.
+    void comeBackTo(Form* form)
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(form, &activate);
+        QTRY_COMPARE(forms().activeForm(), form);
+    }
+
+    // Closes the credits window as its OK button does, and waits for the oracle window to take over.
+    void closeCredits()
+    {
+        QVERIFY(forms().isOpen(frmAbout::Name));
+        forms().close(frmAbout::Name);
+        if (forms().isOpen(Form1::Name))
+            QTRY_COMPARE(forms().activeForm(), static_cast<Form*>(oracle));
+    }
+
+    Program program;
+    Form1* oracle;
+    LoadingLog loading;
+    Clicks clicks;
+};
+
+QStringList itemsOf(const ComboBox* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->ListCount(); ++i)
+        items << list->List(i);
+    return items;
+}
+
+// The frames shown, front-most first.
+QStringList visiblePages(const FrmConfig* f)
+{
+    QStringList pages;
+    for (const QString& page : Pages) {
+        if (named<Frame>(f, page)->Visible())
+            pages << page;
+    }
+    return pages;
+}
+
+void showOnly(FrmConfig* f, const QString& shown)
+{
+    for (const QString& page : Pages)
+        named<Frame>(f, page)->setVisible(page == shown);
+}
+
+// A look as three controls show it: the phrase with its font, colour, underline, bold and italic;
+// the question box's font, colour, bold and italic; the button's caption.
+QStringList lookOf(const kivo::Label* phrase, const TextBox* box, const CommandButton* button)
+{
+    auto flag = [](bool on) { return QString::number(on); };
+    return {phrase->Caption(),
+            phrase->FontName(),
+            QString::number(phrase->ForeColor()),
+            flag(phrase->FontUnderline()),
+            flag(phrase->FontBold()),
+            flag(phrase->FontItalic()),
+            box->FontName(),
+            QString::number(box->ForeColor()),
+            flag(box->FontBold()),
+            flag(box->FontItalic()),
+            button->Caption()};
+}
+
+QStringList previewState(const FrmConfig* f)
+{
+    return lookOf(f->lbl1, f->txt, f->cmd);
+}
+
+// The user picks item `index` from the list with the keyboard.
+void pick(ComboBox* list, int index)
+{
+    while (list->currentIndex() < index)
+        QTest::keyClick(list, Qt::Key_Down);
+}
+
+// Edits every preview: phrase, colours, fonts, styles and caption.
+void editEverything(Session& s)
+{
+    FrmConfig* f = s.wizard();
+    s.program.dialogs.inputReplies = {"  Pergunte ao oráculo  ", "&Responda"};
+    s.program.dialogs.colorReplies = {0x0000FF, 0x00FF00};
+    f->cmdAltera->click();
+    f->cmdCor->click();
+    pick(f->CbFonte, 1);
+    f->ckSublinhado->click();
+    f->ckbold->click();
+    f->cmdPcor->click();
+    pick(f->CbPfonte, 2);
+    f->ckIt->click();
+    f->Command1->click();
+}
+
+const QStringList EditedRow = {
+    "Fonte B", "  Pergunte ao oráculo  ", "255", "Fonte C", "65280", "&Responda", "-1", "-1", "0", "0", "-1"};
+
+const QStringList DeliveredRow = {"MS Sans Serif",
+                                  "Faça aqui a sua Pergunta...",
+                                  "16777215",
+                                  "MS Sans Serif",
+                                  "-2147483640",
+                                  "&Pergunta...",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "0"};
+
+const QStringList DeliveredLook = {"Faça aqui a sua Pergunta...",
+                                   "MS Sans Serif",
+                                   "16777215",
+                                   "0",
+                                   "0",
+                                   "0",
+                                   "MS Sans Serif",
+                                   "-2147483640",
+                                   "0",
+                                   "0",
+                                   "&Pergunta..."};
+
+} // namespace
+
+class TestWizard : public QObject {
+    Q_OBJECT
+private slots:
+    void hotspotTakesADoubleClickInsideOnly_data()
+    {
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("double-click on its top-left pixel") << QPoint(168, 120) << true << true;
+        QTest::newRow("double-click on its bottom-right pixel") << QPoint(176, 128) << true << true;
+        QTest::newRow("double-click one pixel to its left") << QPoint(167, 124) << true << false;
+        QTest::newRow("double-click one pixel to its right") << QPoint(177, 124) << true << false;
+        QTest::newRow("double-click one pixel above it") << QPoint(172, 119) << true << false;
+        QTest::newRow("double-click one pixel below it") << QPoint(172, 129) << true << false;
+        QTest::newRow("single click in its middle") << QPoint(172, 124) << false << false;
+    }
+
+    void hotspotTakesADoubleClickInsideOnly()
+    {
+        QFETCH(QPoint, pixel);
+        QFETCH(bool, twice);
+        QFETCH(bool, opens);
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.oracle));
+        if (twice)
+            QTest::mouseDClick(s.oracle->windowHandle(), Qt::LeftButton, {}, pixel);
+        else
+            QTest::mouseClick(s.oracle->windowHandle(), Qt::LeftButton, {}, pixel);
+        QCOMPARE(s.forms().isOpen(FrmConfig::Name), opens);
+        QCOMPARE(s.program.dialogs.messages.size(), opens ? 1 : 0);
+        if (!opens)
+            return;
+        const auto& welcome = s.program.dialogs.messages.first();
+        QCOMPARE(welcome.prompt, Welcome);
+        QCOMPARE(welcome.style, 16);
+        QCOMPARE(welcome.title, QString("Velmora Corporation"));
+        QCOMPARE(s.loading.built, 1);
+    }
+
+    void activationFillsBothListsWhileTheGaugeCounts_data()
+    {
+        QTest::addColumn<QStringList>("fonts");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<bool>("loadingStaysOpen");
+        QTest::newRow("no fonts: the gauge never moves and its window stays")
+            << QStringList() << QStringList() << -1 << true;
+        QTest::newRow("one font: the value it holds is set again, so its window stays")
+            << QStringList{"Fonte A"} << QStringList() << 0 << true;
+        QTest::newRow("three fonts: the window closes at the last")
+            << QStringList{"Fonte A", "Fonte B", "Fonte C"} << QStringList{"1/2", "2/2"} << 2 << false;
+    }
+
+    void activationFillsBothListsWhileTheGaugeCounts()
+    {
+        QFETCH(QStringList, fonts);
+        QFETCH(QStringList, changes);
+        QFETCH(int, max);
+        QFETCH(bool, loadingStaysOpen);
+        Session s(fonts);
+        FrmConfig* f = s.openWizard();
+        QCOMPARE(s.loading.changes, changes);
+        QCOMPARE(s.forms().isOpen(Frmcarrega::Name), loadingStaysOpen);
+        if (loadingStaysOpen)
+            QCOMPARE(s.loadingWindow()->GG->Max(), max);
+        QCOMPARE(itemsOf(f->CbFonte), fonts);
+        QCOMPARE(itemsOf(f->CbPfonte), fonts);
+        QCOMPARE(f->CbFonte->Text(), QString());
+        QCOMPARE(visiblePages(f), QStringList{"frm1"});
+    }
+
+    void everyActivationAppendsEveryNameAgain()
+    {
+        const QStringList fonts = {"Fonte A", "Fonte B", "Fonte C"};
+        Session s(fonts);
+        FrmConfig* f = s.openWizard();
+        f->Next_Click();
+        f->Command2_Click();
+        s.comeBackTo(s.oracle);
+        s.comeBackTo(f);
+        QCOMPARE(itemsOf(f->CbFonte), fonts + fonts);
+        QCOMPARE(itemsOf(f->CbPfonte), fonts + fonts);
+        // No loading window was opened again, and the closed one was left alone.
+        QCOMPARE(s.loading.built, 1);
+        QCOMPARE(s.loading.changes, QStringList({"1/2", "2/2"}));
+        // Back on the first page, which lies in front of the page that was left showing.
+        QCOMPARE(visiblePages(f), QStringList({"frm1", "frmButton"}));
+        f->Next_Click();
+        QCOMPARE(visiblePages(f), QStringList({"frm2", "frmButton"}));
+    }
+
+    void aDoubleClickWhileTheWizardIsOpenCountsAgainWithoutLoading()
+    {
+        Session s;
+        FrmConfig* f = s.openWizard();
+        s.program.dialogs.inputReplies = {"Editada"};
+        f->cmdAltera_Click();
+        s.comeBackTo(s.oracle);
+        QCOMPARE(s.openWizard(), f);
+        QCOMPARE(s.program.dialogs.messages.size(), 2);
+        QCOMPARE(s.program.dialogs.messages.last().prompt, Welcome);
+        QCOMPARE(s.loading.built, 2);
+        QCOMPARE(s.loading.changes, QStringList({"1/2", "2/2", "1/2", "2/2"}));
+        QVERIFY(!s.forms().isOpen(Frmcarrega::Name));
+        QCOMPARE(f->lbl1->Caption(), QString("Editada"));
+        QCOMPARE(itemsOf(f->CbFonte).size(), 6);
+    }
+
+    void theLoadingWindowIsDrawnAsItsBarGrowsNotForEveryFont()
+    {
+        constexpr int Fonts = 3000;
+        QStringList fonts;
+        for (int i = 0; i < Fonts; ++i)
+            fonts << QStringLiteral("Fonte %1").arg(i);
+        Session s(fonts);
+        // The gauge's value at each drawing of the loading window, and the gauge's width in pixels.
+        struct PaintSpy : QObject {
+            QList<int> values;
+            int width = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    values << static_cast<Frmcarrega*>(watched)->GG->Value();
+                    width = static_cast<Frmcarrega*>(watched)->GG->QWidget::width();
+                }
+                return false;
+            }
+        } spy;
+        s.program.forms().registerForm(Frmcarrega::Name, [&spy](FormManager& m) {
+            auto* f = new Frmcarrega(m);
+            f->installEventFilter(&spy);
+            return f;
+        });
+        s.openWizard();
+        QVERIFY(!s.forms().isOpen(Frmcarrega::Name));
+        QVERIFY(!spy.values.isEmpty());
+        QCOMPARE(spy.values.first(), 0);
+        // About once a pixel of the bar: never a run of fonts longer than two pixels' worth undrawn,
+        // and never many drawings for one pixel.
+        const int fontsPerPixel = Fonts / spy.width;
+        for (qsizetype i = 1; i < spy.values.size(); ++i)
+            QVERIFY2(spy.values[i] - spy.values[i - 1] <= 2 * fontsPerPixel, qPrintable(QString::number(i)));
+        QCOMPARE_LE(spy.values.size(), spy.width + 1);
+    }
+
+    void closingTheOracleLeavesTheProgramRunningUntilTheLastWindow_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saving") << true;
+        QTest::newRow("discarding") << false;
+    }
+
+    void closingTheOracleLeavesTheProgramRunningUntilTheLastWindow()
+    {
+        QFETCH(bool, save);
+        Session s;
+        s.openWizard();
+        const QByteArray before = s.program.database.bytes();
+        s.forms().close(Form1::Name);
+        QCOMPARE(s.program.lastFormClosedSignals, 0);
+        editEverything(s);
+        (save ? s.wizard()->cmdsim : s.wizard()->cmdNao)->click();
+        QVERIFY(!s.forms().isOpen(FrmConfig::Name));
+        QVERIFY(s.forms().isOpen(frmAbout::Name));
+        if (save)
+            QCOMPARE(s.program.database.row(ConfigRow), EditedRow);
+        else
+            QCOMPARE(s.program.database.bytes(), before);
+        QTest::qWait(10);
+        QCOMPARE(s.program.lastFormClosedSignals, 0);
+        s.closeCredits();
+        QTRY_COMPARE(s.program.lastFormClosedSignals, 1);
+    }
+
+    void bandHeightIsTheOuterHeightOver255RoundedHalfToEven_data()
+    {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("reach");
+        QTest::newRow("11640 twips, 45.65 rounds up") << 11640.0 << 46 << 11776;
+        QTest::newRow("11595 twips, 45.47 rounds down") << 11595.0 << 45 << 11520;
+        QTest::newRow("the stored size, 6015 twips") << 6015.0 << 24 << 6144;
+        QTest::newRow("exactly 1.5 goes up to the even 2") << 382.5 << 2 << 512;
+        QTest::newRow("exactly 2.5 goes down to the even 2") << 637.5 << 2 << 512;
+    }
+
+    void bandHeightIsTheOuterHeightOver255RoundedHalfToEven()
+    {
+        QFETCH(double, height);
+        QFETCH(int, h);
+        QFETCH(int, reach);
+        QCOMPARE(backdrop::bandHeight(height), h);
+        const auto bands = backdrop::bands(10680, height);
+        QCOMPARE(bands.size(), size_t(256));
+        QCOMPARE(bands.back().y2, reach);
+    }
+
+    void bandsFadeFromPureBlueToBlackTopDown()
+    {
+        const auto bands = backdrop::bands(10680, 6015);
+        QCOMPARE(bands.front(), (backdrop::Band{0, 0, 10680, 24, 0x00FF0000}));
+        QCOMPARE(bands[127].color, 0x00800000);
+        QCOMPARE(bands.back(), (backdrop::Band{0, 255 * 24, 10680, 256 * 24, 0x00000000}));
+        for (size_t k = 1; k < bands.size(); ++k) {
+            QCOMPARE(bands[k].y1, bands[k - 1].y2);
+            QCOMPARE(bands[k].color, bands[k - 1].color - 0x10000);
+        }
+    }
+
+    void theBackdropLiesUnderThePagesAndSurvivesARepaint()
+    {
+        Session s;
+        FrmConfig* f = s.openWizard();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        const auto bands = backdrop::bands(f->Width(), f->Height());
+        const QImage shot = f->grab().toImage();
+        for (int k : {0, 100, 200}) {
+            const int y = twips::toPixels((bands[k].y1 + bands[k].y2) / 2.0);
+            if (y < shot.height())
+                QCOMPARE(shot.pixelColor(shot.width() - 2, y), QColor(0, 0, 255 - k));
+        }
+        // The page's light blue, give or take the shade the style lays over a frame.
+        const QColor page = shot.pixelColor(f->frm1->geometry().bottomRight() - QPoint(3, 3));
+        QVERIFY2(qAbs(page.red() - 0x80) + qAbs(page.green() - 0x80) + qAbs(page.blue() - 0xFF) <= 12,
+                 qPrintable(page.name()));
+        // Drawn again from what was painted, without painting the bands again.
+        f->repaint();
+        QCOMPARE(f->grab().toImage(), shot);
+    }
+
+    void loadGivesThePreviewsTheirStyleThroughTheBoxes_data()
+    {
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("txtBold");
+        QTest::addColumn<bool>("txtItalic");
+        QTest::newRow("a bold prompt, not italic") << false << true << false << false << false;
+        QTest::newRow("an italic prompt, not bold") << false << false << true << false << false;
+        QTest::newRow("an underlined prompt") << true << false << false << false << false;
+        QTest::newRow("a bold question box, not italic") << false << false << false << true << false;
+        QTest::newRow("an italic question box, not bold") << false << false << false << false << true;
+        QTest::newRow("no style anywhere: no Click runs") << false << false << false << false << false;
+        QTest::newRow("every style") << true << true << true << true << true;
+    }
+
+    void loadGivesThePreviewsTheirStyleThroughTheBoxes()
+    {
+        QFETCH(bool, underline);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(bool, txtBold);
+        QFETCH(bool, txtItalic);
+        Session s;
+        s.oracle->lbl->setFontUnderline(underline);
+        s.oracle->lbl->setFontBold(bold);
+        s.oracle->lbl->setFontItalic(italic);
+        s.oracle->TxtP->setFontBold(txtBold);
+        s.oracle->TxtP->setFontItalic(txtItalic);
+        FrmConfig* f = s.openWizard();
+        const QList<std::tuple<QString, CheckBox*, bool, bool>> boxes = {
+            {"ckSublinhado", f->ckSublinhado, underline, f->lbl1->FontUnderline()},
+            {"ckbold", f->ckbold, bold, f->lbl1->FontBold()},
+            {"ckItalico", f->ckItalico, italic, f->lbl1->FontItalic()},
+            {"cknegrito", f->cknegrito, txtBold, f->txt->FontBold()},
+            {"ckIt", f->ckIt, txtItalic, f->txt->FontItalic()},
+        };
+        for (const auto& [name, box, on, previewFlag] : boxes) {
+            QVERIFY2(box->Value() == (on ? 1 : 0), qPrintable(name));
+            QVERIFY2(previewFlag == on, qPrintable(name));
+            QVERIFY2(s.clicks[name] == (on ? 1 : 0), qPrintable(name));
+        }
+    }
+
+    void loadCopiesTheOraclesLookAsItStands_data()
+    {
+        QTest::addColumn<qint32>("lblColor");
+        QTest::addColumn<qint32>("txtColor");
+        QTest::newRow("plain colours") << qint32(0x000000FF) << qint32(0x0000FF00);
+        QTest::newRow("system colours, copied as the same references")
+            << qint32(0x80000012u) << qint32(colors::WindowText);
+    }
+
+    void loadCopiesTheOraclesLookAsItStands()
+    {
+        QFETCH(qint32, lblColor);
+        QFETCH(qint32, txtColor);
+        Session s;
+        s.oracle->lbl->setFontName("Liberation Serif");
+        s.oracle->lbl->setCaption("Pergunte, mortal");
+        s.oracle->lbl->setForeColor(lblColor);
+        s.oracle->TxtP->setFontName("DejaVu Sans");
+        s.oracle->TxtP->setForeColor(txtColor);
+        s.oracle->cmdPerg->setCaption("&Consultar");
+        FrmConfig* f = s.openWizard();
+        QCOMPARE(f->lbl1->FontName(), QString("Liberation Serif"));
+        QCOMPARE(f->lbl1->Caption(), QString("Pergunte, mortal"));
+        QCOMPARE(f->lbl1->ForeColor(), lblColor);
+        QCOMPARE(f->txt->FontName(), QString("DejaVu Sans"));
+        QCOMPARE(f->txt->ForeColor(), txtColor);
+        QCOMPARE(f->txt->Text(), QString("Simples Exemplo"));
+        QCOMPARE(f->cmd->Caption(), QString("&Consultar"));
+        // Sizes are the wizard's own.
+        QCOMPARE(f->lbl1->FontSize(), QApplication::font().pointSizeF());
+    }
+
+    void eachCheckBoxSetsOneFlagOfItsPreview_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Sublinhado underlines the phrase") << "ckSublinhado";
+        QTest::newRow("Negrito makes the phrase bold") << "ckbold";
+        QTest::newRow("Italico makes the phrase italic") << "ckItalico";
+        QTest::newRow("Negrito makes the question box bold") << "cknegrito";
+        QTest::newRow("Italico makes the question box italic") << "ckIt";
+    }
+
+    void eachCheckBoxSetsOneFlagOfItsPreview()
+    {
+        QFETCH(QString, box);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        const QStringList before = previewState(f);
+        named<CheckBox>(f, box)->click();
+        const QStringList ticked = previewState(f);
+        int changed = 0;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            changed += before[i] != ticked[i];
+        QCOMPARE(changed, 1);
+        named<CheckBox>(f, box)->click();
+        QCOMPARE(previewState(f), before);
+    }
+
+    void colorButtonsSetTheirPreviewOrSayNothingChanged_data()
+    {
+        QTest::addColumn<bool>("phrase");
+        QTest::addColumn<std::optional<std::int32_t>>("reply");
+        QTest::newRow("Altera Cor of the phrase, a colour chosen") << true << std::optional<std::int32_t>(0x00123456);
+        QTest::newRow("Altera Cor of the phrase, cancelled") << true << std::optional<std::int32_t>();
+        QTest::newRow("Altera Cor of the question box, a colour chosen")
+            << false << std::optional<std::int32_t>(0x00654321);
+        QTest::newRow("Altera Cor of the question box, cancelled") << false << std::optional<std::int32_t>();
+    }
+
+    void colorButtonsSetTheirPreviewOrSayNothingChanged()
+    {
+        QFETCH(bool, phrase);
+        QFETCH(std::optional<std::int32_t>, reply);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        const QList<test::ScriptedDialogs::Message> welcome = s.program.dialogs.messages;
+        s.program.dialogs.colorReplies = {reply};
+        Control* preview = phrase ? static_cast<Control*>(f->lbl1) : f->txt;
+        Control* other = phrase ? static_cast<Control*>(f->txt) : f->lbl1;
+        const std::int32_t before = preview->ForeColor();
+        const std::int32_t untouched = other->ForeColor();
+        (phrase ? f->cmdCor : f->cmdPcor)->click();
+        QCOMPARE(s.program.dialogs.colorRequests, 1);
+        QCOMPARE(preview->ForeColor(), reply.value_or(before));
+        QCOMPARE(other->ForeColor(), untouched);
+        QCOMPARE(s.program.dialogs.messages.size(), welcome.size() + (reply ? 0 : 1));
+        if (!reply) {
+            const auto& said = s.program.dialogs.messages.last();
+            QCOMPARE(said.prompt, QString("Cor não alterada"));
+            QCOMPARE(said.style, 0);
+            QCOMPARE(said.title, QString("Kivo"));
+        }
+    }
+
+    void inputBoxesSetThePhraseAndTheCaption_data()
+    {
+        QTest::addColumn<bool>("phrase");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a new phrase keeps its spaces")
+            << true << QString("  Olá, mortal  ") << QString("  Olá, mortal  ");
+        QTest::newRow("cancelling empties the phrase") << true << QString("") << QString("");
+        QTest::newRow("a new caption") << false << QString("&Responda") << QString("&Responda");
+        QTest::newRow("cancelling keeps the caption") << false << QString("") << QString("&Pergunta...");
+    }
+
+    void inputBoxesSetThePhraseAndTheCaption()
+    {
+        QFETCH(bool, phrase);
+        QFETCH(QString, reply);
+        QFETCH(QString, expected);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        s.program.dialogs.inputReplies = {reply};
+        (phrase ? f->cmdAltera : f->Command1)->click();
+        const auto& asked = s.program.dialogs.inputs.last();
+        if (phrase) {
+            QCOMPARE(asked.prompt, QString("Digite nova frase"));
+            QCOMPARE(asked.title, QString("Alterar frase"));
+            QCOMPARE(f->lbl1->Caption(), expected);
+            // The label sizes itself to its phrase, down to nothing.
+            QCOMPARE(f->lbl1->Width() == 0, expected.isEmpty());
+        } else {
+            QCOMPARE(asked.prompt, QString("Digite o novo rótulo"));
+            QCOMPARE(asked.title, QString("Velmora"));
+            QCOMPARE(f->cmd->Caption(), expected);
+        }
+    }
+
+    void fontListsSetTheirPreviewsFontOnASelectionOnly()
+    {
+        Session s({"Liberation Sans", "Liberation Serif", "Liberation Mono"});
+        FrmConfig* f = s.openWizard();
+        const QString txtFont = f->txt->FontName();
+        QTest::keyClicks(f->CbFonte, "Liberation Mono");
+        QCOMPARE(f->lbl1->FontName(), QString("MS Sans Serif"));
+        f->CbFonte->clearEditText();
+        pick(f->CbFonte, 1);
+        QCOMPARE(f->lbl1->FontName(), QString("Liberation Serif"));
+        QCOMPARE(f->txt->FontName(), txtFont);
+        pick(f->CbPfonte, 2);
+        QCOMPARE(f->txt->FontName(), QString("Liberation Mono"));
+        QCOMPARE(f->lbl1->FontName(), QString("Liberation Serif"));
+    }
+
+    void arrowButtonsSetTwoFramesEach_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("Next: page 1 to 2") << QString("Next") << QString(">>") << QString("frm1") << QString("frm2");
+        QTest::newRow("Command3: page 2 back to 1")
+            << QString("Command3") << QString("<<") << QString("frm2") << QString("frm1");
+        QTest::newRow("Command2: page 2 to 3")
+            << QString("Command2") << QString(">>") << QString("frm2") << QString("frmButton");
+        QTest::newRow("Command4, captioned <<, leads on to page 4")
+            << QString("Command4") << QString("<<") << QString("frmButton") << QString("frafim");
+        QTest::newRow("Command5: page 3 to 4")
+            << QString("Command5") << QString(">>") << QString("frmButton") << QString("frafim");
+        QTest::newRow("Command6: page 4 back to 3")
+            << QString("Command6") << QString("<<") << QString("frafim") << QString("frmButton");
+    }
+
+    void arrowButtonsSetTwoFramesEach()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        showOnly(f, from);
+        QCOMPARE(named<CommandButton>(f, button)->Caption(), caption);
+        named<CommandButton>(f, button)->click();
+        QCOMPARE(visiblePages(f), QStringList{to});
+    }
+
+    void tabWalksEachPageInItsOrder_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("page 1") << "frm1" << QStringList{"CbFonte",      "cmdCor",    "cmdAltera", "ckbold",
+                                                         "ckSublinhado", "ckItalico", "Next"};
+        QTest::newRow("page 2") << "frm2" << QStringList{"ckIt", "cknegrito", "cmdPcor", "CbPfonte",
+                                                         "txt",  "Command2",  "Command3"};
+        QTest::newRow("page 3") << "frmButton" << QStringList{"Command1", "Command4", "Command5"};
+        QTest::newRow("page 4") << "frafim" << QStringList{"cmdsim", "cmdNao", "Command6"};
+    }
+
+    void tabWalksEachPageInItsOrder()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, order);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        const auto controls = controlsOf(f);
+        auto focused = [&] {
+            for (const auto& [name, widget] : controls) {
+                if (!Pages.contains(name) && (widget->hasFocus() || widget->isAncestorOf(QApplication::focusWidget())))
+                    return name;
+            }
+            return QString("nothing");
+        };
+        showOnly(f, page);
+        controls.at(order.first())->setFocus(Qt::TabFocusReason);
+        QStringList walked{focused()};
+        for (qsizetype i = 1; i <= order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << focused();
+        }
+        QCOMPARE(walked, order + QStringList{order.first()});
+    }
+
+    void noButtonTakesEnterOrEscape_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void noButtonTakesEnterOrEscape()
+    {
+        QFETCH(int, key);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        showOnly(f, "frafim");
+        const QByteArray before = s.program.database.bytes();
+        for (QWidget* focus : {static_cast<QWidget*>(f->cmdNao), static_cast<QWidget*>(f)}) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key(key));
+        }
+        QVERIFY(s.forms().isOpen(FrmConfig::Name));
+        QVERIFY(!s.forms().isOpen(frmAbout::Name));
+        QCOMPARE(s.program.database.bytes(), before);
+    }
+
+    void finishingSavesOrDropsTheEdits_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("oracleShows");
+        QTest::newRow("Sim stores the edits, and the oracle shows them trimmed")
+            << true << true << EditedRow
+            << QStringList{
+                   "Pergunte ao oráculo", "Fonte B", "255", "1", "1", "0", "Fonte C", "65280", "0", "1", "&Responda"};
+        QTest::newRow("Sim without edits writes back what the oracle showed")
+            << false << true << DeliveredRow << DeliveredLook;
+        QTest::newRow("Não drops the edits") << true << false << DeliveredRow << DeliveredLook;
+    }
+
+    void finishingSavesOrDropsTheEdits()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, save);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, oracleShows);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        if (edit)
+            editEverything(s);
+        const QByteArray before = s.program.database.bytes();
+        showOnly(f, "frafim");
+        (save ? f->cmdsim : f->cmdNao)->click();
+        QVERIFY(!s.forms().isOpen(FrmConfig::Name));
+        QVERIFY(s.forms().isOpen(frmAbout::Name));
+        QCOMPARE(s.program.database.row(ConfigRow), stored);
+        if (!save)
+            QCOMPARE(s.program.database.bytes(), before);
+        s.closeCredits();
+        QCOMPARE(lookOf(s.oracle->lbl, s.oracle->TxtP, s.oracle->cmdPerg), oracleShows);
+    }
+
+    void theCloseBoxSavesNothingAndOpensNothing()
+    {
+        Session s;
+        FrmConfig* f = s.openWizard();
+        editEverything(s);
+        const QByteArray before = s.program.database.bytes();
+        f->close();
+        QVERIFY(!s.forms().isOpen(FrmConfig::Name));
+        QVERIFY(!s.forms().isOpen(frmAbout::Name));
+        QCOMPARE(s.program.database.bytes(), before);
+    }
+
+    void aFailedSaveSaysWhyAndKeepsEveryEdit_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("Config has no row") << false << "Config";
+        QTest::newRow("another program is writing to the database") << true << "locked";
+    }
+
+    void aFailedSaveSaysWhyAndKeepsEveryEdit()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, why);
+        Session s;
+        FrmConfig* f = s.openWizard();
+        editEverything(s);
+        showOnly(f, "frafim");
+        sqlite3* other = nullptr;
+        if (locked) {
+            sqlite3_open(s.program.database.file().toUtf8().constData(), &other);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            s.program.database.exec("DELETE FROM Config");
+        }
+        const QByteArray before = s.program.database.bytes();
+        const QStringList edits = previewState(f);
+        const qsizetype said = s.program.dialogs.messages.size();
+        f->cmdsim->click();
+        sqlite3_close(other);
+        QCOMPARE(s.program.dialogs.messages.size(), said + 1);
+        const auto& message = s.program.dialogs.messages.last();
+        QVERIFY2(message.prompt.startsWith("As modificações não foram salvas."), qPrintable(message.prompt));
+        QVERIFY2(message.prompt.contains(why), qPrintable(message.prompt));
+        QCOMPARE(message.style, 16);
+        QCOMPARE(s.program.database.bytes(), before);
+        QVERIFY(s.forms().isOpen(FrmConfig::Name));
+        QVERIFY(!s.forms().isOpen(frmAbout::Name));
+        QCOMPARE(visiblePages(f), QStringList{"frafim"});
+        QCOMPARE(previewState(f), edits);
+    }
+};
+
+QTEST_MAIN(TestWizard)
+#include "test_wizard.moc"
