@@ -3,6 +3,7 @@
 #include "Colors.h"
 #include "Controls.h"
 #include "FormManager.h"
+#include "Headless.h"
 #include "Twips.h"
 
 #include <QBackingStore>
@@ -45,7 +46,7 @@ void Form::applyGeometry()
     // The layout was drawn for this outer size; the window manager's frame, whatever it is, goes
     // around it rather than eating into the client area.
     const QSize size(std::max(1, twips::toPixels(width)), std::max(1, twips::toPixels(height)));
-    if (startMaximized)
+    if (startMaximized || isHeadless())
         resize(size);
     else
         setFixedSize(size);

@@ -1,6 +1,7 @@
 #include "FormManager.h"
 
 #include "Form.h"
+#include "Headless.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,10 +14,9 @@ namespace kivo {
 
 namespace {
 
-// The headless platform has no stacking to change, and warns each time it is asked to.
 void raiseWindow(Form* form)
 {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (!isHeadless())
         form->raise();
 }
 
