@@ -66,8 +66,8 @@ public:
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 2000);
         // Reading the schema is what tells a database from any other file.
-        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail("O arquivo " + where() + " não é um banco de dados válido: " + message() + ".");
+        if (const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr))
+            failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
     }
 
     sqlite3_stmt* prepare(const std::string& sql)
@@ -80,14 +80,22 @@ public:
 
     [[noreturn]] void fail(const std::string& text) const { throw StoreError(text); }
 
+    // A file that another program holds is told apart from every other failure.
+    [[noreturn]] void failOn(int rc, const std::string& what) const
+    {
+        if ((rc & 0xff) == SQLITE_BUSY)
+            fail("O banco de dados " + where() + " está em uso por outro programa: " + message() + ".");
+        fail(what + ": " + message() + ".");
+    }
+
     std::string where() const { return "\"" + file.string() + "\""; }
 
     std::string message() const { return db ? sqlite3_errmsg(db) : "sem memória"; }
 
     void exec(const char* sql)
     {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail("Erro no banco de dados " + where() + ": " + message() + ".");
+        if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr))
+            failOn(rc, "Erro no banco de dados " + where());
     }
 
     fs::path file;
@@ -185,34 +193,40 @@ Dynaset Database::CreateDynaset(const std::string& table)
 Dynaset::Dynaset(std::shared_ptr<Connection> conn, std::string name, std::vector<std::string> cols)
     : connection(std::move(conn)), table(std::move(name)), columns(std::move(cols))
 {
-    first = connection->prepare("SELECT rowid FROM " + sqlQuoted(table) + " ORDER BY rowid LIMIT 1");
-    next = connection->prepare("SELECT rowid FROM " + sqlQuoted(table) + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
+    std::string selected = "rowid";
+    for (const auto& c : columns)
+        selected += ", " + sqlQuoted(c);
+    const std::string from = "SELECT " + selected + " FROM " + sqlQuoted(table);
+    first = connection->prepare(from + " ORDER BY rowid LIMIT 1");
+    next = connection->prepare(from + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
 }
 
 Dynaset::~Dynaset()
 {
     sqlite3_finalize(first);
     sqlite3_finalize(next);
-    for (auto& [name, statement] : reads)
-        sqlite3_finalize(statement);
 }
 
 Dynaset::Dynaset(Dynaset&& other) noexcept
     : connection(std::move(other.connection)), table(std::move(other.table)), columns(std::move(other.columns)),
-      current(other.current), first(std::exchange(other.first, nullptr)), next(std::exchange(other.next, nullptr)),
-      reads(std::move(other.reads)), edits(std::move(other.edits))
+      current(other.current), record(std::move(other.record)), first(std::exchange(other.first, nullptr)),
+      next(std::exchange(other.next, nullptr)), edits(std::move(other.edits))
 {
-    other.reads.clear();
 }
 
-std::optional<std::int64_t> Dynaset::seek(sqlite3_stmt* statement, std::optional<std::int64_t> after) const
+std::optional<std::int64_t> Dynaset::seek(sqlite3_stmt* statement, std::optional<std::int64_t> after)
 {
     Reset reset{statement};
     if (after)
         sqlite3_bind_int64(statement, 1, *after);
     const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
+    record.clear();
+    if (rc == SQLITE_ROW) {
+        // The record is read with the move, one statement for both.
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+            record.push_back(columnValue(statement, i + 1));
         return sqlite3_column_int64(statement, 0);
+    }
     if (rc != SQLITE_DONE)
         connection->fail("Erro ao ler a tabela " + table + " de " + connection->where() + ": " + connection->message() +
                          ".");
@@ -240,12 +254,12 @@ void advanceWithWrap(Dynaset& cursor)
         cursor.MoveFirst();
 }
 
-const std::string& Dynaset::column(const std::string& name) const
+std::size_t Dynaset::columnIndex(const std::string& name) const
 {
     const std::string wanted = lower(name);
-    for (const auto& c : columns) {
-        if (lower(c) == wanted)
-            return c;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (lower(columns[i]) == wanted)
+            return i;
     }
     connection->fail("O campo " + name + " não existe na tabela " + table + " de " + connection->where() + ".");
 }
@@ -254,21 +268,7 @@ Value Dynaset::field(const std::string& name) const
 {
     if (!current)
         connection->fail("Não há registro atual na tabela " + table + ".");
-    const std::string& actual = column(name);
-    auto& statement = reads[actual];
-    if (!statement)
-        statement =
-            connection->prepare("SELECT " + sqlQuoted(actual) + " FROM " + sqlQuoted(table) + " WHERE rowid = ?1");
-    Reset reset{statement};
-    sqlite3_bind_int64(statement, 1, *current);
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
-        return columnValue(statement, 0);
-    if (rc != SQLITE_DONE)
-        connection->fail("Erro ao ler a tabela " + table + " de " + connection->where() + ": " + connection->message() +
-                         ".");
-    // The record went away under the cursor: it reads as empty.
-    return Value();
+    return record[columnIndex(name)];
 }
 
 void Dynaset::Edit()
@@ -282,7 +282,7 @@ void Dynaset::setField(const std::string& name, Value value)
 {
     if (!edits)
         connection->fail("A tabela " + table + " não está em edição.");
-    edits->emplace_back(column(name), std::move(value));
+    edits->emplace_back(columns[columnIndex(name)], std::move(value));
 }
 
 void Dynaset::setBeforeCommitHook(void (*hook)())

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,7 +43,8 @@ private:
 };
 
 // An updatable cursor over a whole table. It holds its place by rowid and no statement between
-// calls, so other connections can write while it stays open, and each move costs one index seek.
+// calls, so other connections can write while it stays open. Each move costs one index seek, which
+// also reads the record's fields: they read as they were at the move.
 class Dynaset {
 public:
     ~Dynaset();
@@ -69,16 +69,16 @@ public:
 private:
     friend class Database;
     Dynaset(std::shared_ptr<Connection> connection, std::string table, std::vector<std::string> columns);
-    const std::string& column(const std::string& name) const;
-    std::optional<std::int64_t> seek(sqlite3_stmt* statement, std::optional<std::int64_t> after) const;
+    std::size_t columnIndex(const std::string& name) const;
+    std::optional<std::int64_t> seek(sqlite3_stmt* statement, std::optional<std::int64_t> after);
 
     std::shared_ptr<Connection> connection;
     std::string table;
     std::vector<std::string> columns;
     std::optional<std::int64_t> current;
+    std::vector<Value> record;
     sqlite3_stmt* first = nullptr;
     sqlite3_stmt* next = nullptr;
-    mutable std::map<std::string, sqlite3_stmt*> reads;
     std::optional<std::vector<std::pair<std::string, Value>>> edits;
 };
 
