@@ -1,8 +1,11 @@
 # The two set-up commands of the README. Everything else is CMake's.
 BUILD ?= build
+SANITIZED ?= build-asan
+FUZZ ?= build-fuzz
 JOBS  ?= $(shell nproc)
+FUZZ_SECONDS ?= 45
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test test-sanitized fuzz bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,6 +21,30 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitized fuzz
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, where a leak fails
+# a test too.
+test-sanitized: deps
+	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_SANITIZE=ON
+	cmake --build $(SANITIZED) -j $(JOBS)
+	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
+
+# The store's readers under libFuzzer, with the sanitizers, for a bounded time. Clang, for its
+# libFuzzer; only the library and the fuzzer are built with it.
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF \
+	    -DKIVO_SANITIZE=ON -DKIVO_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_readers
+	mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	cd $(FUZZ) && ./fuzz/fuzz_readers -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	    -dict=$(CURDIR)/fuzz/readers.dict -artifact_prefix=artifacts/ corpus
+
+# Measured figures into docs/benchmarks.md; a missed target is reported, never a failure.
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZED) $(FUZZ)

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing need, and only those missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libsqlite3-dev sqlite3
-          fonts-liberation xvfb xauth xdotool x11-utils libx11-dev imagemagick)
+          fonts-liberation xvfb xauth xdotool x11-utils libx11-dev imagemagick
+          clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

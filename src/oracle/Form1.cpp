@@ -92,8 +92,9 @@ void Form1::Form_Load()
     rsPergs->MoveFirst();
     rsResps->MoveFirst();
     readCurrentQuestion();
-    // Every activation reads the look from Config; a missing or empty table is told now, before
-    // any window shows, rather than on the first activation.
+    // The first canned answer and every activation read these; a missing field, or a missing or
+    // empty table, is told now, before any window shows, rather than in the middle of the show.
+    rsResps->field("Resp");
     dbFrases->CreateDynaset("Config").MoveFirst();
 }
 

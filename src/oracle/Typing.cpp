@@ -18,6 +18,20 @@ void removeLastCharacter(QString& text)
     text.chop(pair ? 2 : 1);
 }
 
+// The character at the 1-based `position`, a surrogate pair counting as one; "" past the end.
+QString characterAt(const QString& text, int position)
+{
+    qsizetype i = 0;
+    for (int n = 1; i < text.size(); ++n) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const qsizetype width = pair ? 2 : 1;
+        if (n == position)
+            return text.mid(i, width);
+        i += width;
+    }
+    return {};
+}
+
 } // namespace
 
 void Form1::TxtP_KeyPress(int& KeyAscii)
@@ -41,8 +55,9 @@ void Form1::TxtP_KeyPress(int& KeyAscii)
         const char32_t character = static_cast<char32_t>(c);
         respSecreta += QString::fromUcs4(&character, 1);
     }
-    if (posPerg <= pergAtual.size())
-        TxtP->setText(TxtP->Text() + pergAtual.at(posPerg - 1));
+    // Counted in characters, so that one outside the 16-bit range is never shown in halves.
+    if (const QString next = characterAt(pergAtual, posPerg); !next.isEmpty())
+        TxtP->setText(TxtP->Text() + next);
     // Stops at the top of its 16 bits; the box stopped growing long before.
     posPerg = static_cast<std::int16_t>(std::min(posPerg + 1, 32767));
     TxtP->SendKeysEnd();

@@ -27,7 +27,11 @@ std::optional<double> number(const Value& value)
     const std::string text = trimmed(*value.toText());
     double parsed = 0;
     const char* end = text.data() + text.size();
-    const char* start = text.data() + (text.starts_with('+') ? 1 : 0);
+    const bool plus = text.starts_with('+');
+    // from_chars takes no plus sign; one sign in all, so "+-5" is not a number.
+    if (plus && text.size() > 1 && text[1] == '-')
+        return std::nullopt;
+    const char* start = text.data() + (plus ? 1 : 0);
     const auto [stop, error] = std::from_chars(start, end, parsed);
     if (text.empty() || error != std::errc() || stop != end || !std::isfinite(parsed))
         return std::nullopt;

@@ -30,18 +30,8 @@ mkdir -p "$WORK/app"
 cp "$KIVO_BIN" "$WORK/app/kivo"
 [ -n "$KIVO_DB" ] && cp "$KIVO_DB" "$WORK/app/Kivo.mdb"
 
-# Xvfb picks a free display itself and tells which.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$WORK/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+start_xvfb "$WORK" || fail "Xvfb did not start"
 
 start_program() {
     (cd "$WORK/app" && exec ./kivo) >"$WORK/kivo.log" 2>&1 &

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <random>
+
 namespace kivo::test {
 
 void ScriptedDialogs::MsgBox(const QString& prompt, int style, const QString& title)
@@ -105,6 +107,12 @@ Program::~Program()
     manager.reset();
     // Forms closed during the test are deleted once the event loop runs.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+quint32 testSeed()
+{
+    const QByteArray given = qgetenv("KIVO_SEED");
+    return given.isEmpty() ? std::random_device{}() : given.toUInt();
 }
 
 } // namespace kivo::test

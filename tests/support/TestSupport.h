@@ -97,4 +97,7 @@ private:
     std::unique_ptr<FormManager> manager;
 };
 
+// The seed of a randomised test: KIVO_SEED when it is set, to replay a failure, else a fresh one.
+quint32 testSeed();
+
 } // namespace kivo::test

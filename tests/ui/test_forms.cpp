@@ -88,7 +88,8 @@ private slots:
         // The user clicks back into A: the platform's report, however often it comes, counts once.
         rt.form("A")->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rt.form("A")));
-        QCoreApplication::sendEvent(rt.form("A"), new QEvent(QEvent::WindowActivate));
+        QEvent again(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(rt.form("A"), &again);
         QTRY_COMPARE(rt.form("A")->activations, 2);
         QTest::qWait(20);
         QCOMPARE(rt.form("A")->activations, 2);

@@ -395,6 +395,9 @@ private slots:
         QTest::newRow("unreadable colours leave their properties")
             << "UPDATE Config SET lbl1cor = 'azul', txtCor = 4294967296, lbl1bold = 'talvez';"
             << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText << false;
+        QTest::newRow("a colour with two signs is not a number")
+            << "UPDATE Config SET lbl1cor = '+-5';"
+            << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText << false;
         QTest::newRow("a second row is never read")
             << "INSERT INTO Config (lbl1caption, lbl1cor) VALUES ('segunda', 1);"
             << "Faça aqui a sua Pergunta..." << qint32(0xFFFFFF) << colors::WindowText << false;

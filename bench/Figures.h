@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <vector>
+
+namespace kivo::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start);
+double median(std::vector<double> values);
+// The value below which the share `fraction` of the values lie.
+double percentile(std::vector<double> values, double fraction);
+QString number(double value, int decimals);
+
+// One line of the results table, as Markdown: the figure, its target, the measured median with
+// what it was made of, and whether the target is met.
+void printRow(const QString& figure, const QString& target, const QString& measured, bool met);
+
+// Each figure reads its arguments and prints its rows; the exit status is 0 unless it could not
+// be measured at all.
+int startup(const QStringList& args);
+int cursorMove(const QStringList& args);
+int revealTiming(const QStringList& args);
+int memory(const QStringList& args);
+int wizardActivation(const QStringList& args);
+
+} // namespace kivo::bench

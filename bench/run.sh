@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs every benchmark on a private X display, prints the table and writes docs/benchmarks.md.
+# Speed never fails the run: a figure that misses its target says so in the table.
+# Usage: bench/run.sh [BUILD_DIR]
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+BENCH=$BUILD/bench/kivo-bench
+WORK=$(mktemp -d)
+XVFB_PID=
+BUSY=()
+
+cleanup() {
+    for pid in "${BUSY[@]}" $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+source "$ROOT/scripts/xvfb.sh"
+start_xvfb "$WORK" || { echo "bench: Xvfb did not start" >&2; exit 1; }
+mkdir -m 700 "$WORK/runtime"
+export LANG=C.UTF-8 XDG_RUNTIME_DIR=$WORK/runtime
+
+# A program folder: the program beside a database of ROWS questions and ROWS answers.
+program_with_rows() {
+    local name=$1 rows=$2
+    mkdir -p "$WORK/$name"
+    cp "$BUILD/kivo" "$WORK/$name/kivo"
+    cat >"$WORK/$name.sql" <<SQL
+DELETE FROM Pergs;
+DELETE FROM Resps;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $rows)
+INSERT INTO Pergs(Perg) SELECT 'Pergunta ' || i || ': o que o oráculo sabe de mim?' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $rows)
+INSERT INTO Resps(Resp) SELECT 'Resposta ' || i || ': os astros já sabiam.' FROM n;
+SQL
+    "$BUILD/kivo-mkdb" "$WORK/$name/Kivo.mdb" "$ROOT/assets/db/schema.sql" "$ROOT/assets/db/phrases.sql" \
+        "$WORK/$name.sql"
+}
+
+echo "bench: building the databases" >&2
+mkdir -p "$WORK/shipped"
+cp "$BUILD/kivo" "$BUILD/Kivo.mdb" "$WORK/shipped/"
+program_with_rows ten 10
+program_with_rows thousand 1000
+program_with_rows million 1000000
+
+ROWS=()
+figure() {
+    echo "bench: $1" >&2
+    shift
+    local out
+    out=$("$BENCH" "$@") || true
+    ROWS+=("$out")
+    echo "$out"
+}
+
+# Two processes that spin, each keeping one core busy.
+busy_cores() {
+    for _ in 1 2; do
+        (while :; do :; done) &
+        BUSY+=($!)
+    done
+}
+
+quiet_cores() {
+    for pid in "${BUSY[@]}"; do kill "$pid" 2>/dev/null || true; done
+    BUSY=()
+}
+
+PROBE=$BUILD/bench/libkivo-firstpaint.so
+figure "start-up" startup "start-up under Xvfb, against a bare Qt window with one picture" 1.3 "$PROBE" \
+    "$BUILD/bench/kivo-bare" bare "$WORK/shipped/kivo" Form1
+figure "start-up, large database" startup "start-up, 1,000,000 questions and answers against 10" 1.1 "$PROBE" \
+    "$WORK/ten/kivo" Form1 "$WORK/million/kivo" Form1
+figure "cursor move" cursor "$WORK/thousand/Kivo.mdb" "$WORK/million/Kivo.mdb"
+busy_cores
+figure "reveal timing, two cores busy" reveal
+quiet_cores
+figure "memory over 1,000 reveals" memory
+figure "wizard activation" wizard
+
+mkdir -p "$ROOT/docs"
+CORES=$(nproc)
+CPU=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+{
+    cat <<MD
+# Benchmarks
+
+Written by \`make bench\` on $(date -u +%Y-%m-%d), on a machine with $CORES cores ($CPU) under Xvfb.
+Each ratio compares two measurements taken in turns within the same run, because absolute times on
+a shared machine are noise; the absolute figures are the medians of that run. CI never fails on a
+speed figure.
+
+| figure | target | measured | met |
+|---|---|---|---|
+MD
+    printf '%s\n' "${ROWS[@]}"
+    cat <<'MD'
+
+## How each figure is measured
+
+- **Start-up.** The program is started as shipped, and a small library preloaded into it
+  (`bench/firstpaint.cpp`) watches for the first paint of the window named `Form1`. The oracle
+  window's Activate, which applies the stored look, runs before the event loop starts, so that first
+  paint already shows the look. Once the whole window has painted, the probe makes a round trip to
+  the X server, so the picture has reached the display, then writes the time and ends the process.
+  The time counts from just before the harness spawns the process. The baseline, `bench/bare.cpp`,
+  is a bare Qt program showing one window with the same background picture, timed by the same
+  probe. The two are started in turns, 25 times each, after 3 warm-up starts.
+- **Start-up, large database.** The same, comparing the program beside a database of 1,000,000
+  questions and 1,000,000 answers with the same program beside one of 10 of each.
+- **Cursor move.** Advance with wrap, then read the current question into text, as the question
+  button does, timed one move at a time: 3 passes of 100,001 moves over a table of 1,000
+  questions and 3 of 1,000,001 over one of 1,000,000, in turns, so that every pass wraps. The
+  median move is judged; the 99.9th percentile and the slowest move are shown beside it.
+- **Reveal timing.** The oracle window on the display, the hidden answer typed as key presses and
+  the button clicked; the real 100 ms timer drives the 49 ticks while two other processes spin on
+  two cores. The total runs from the click to the last tick; a tick's lateness is its time after
+  the click less its number times 100 ms. 5 reveals.
+- **Memory.** The oracle window at rest, then 1,000 reveals with every tick run at once and
+  painted; the process's peak resident size (VmHWM) before and after.
+- **Wizard activation.** The loading window shown, the wizard loaded, then the wizard shown with
+  1,000, 5,000 and 10,000 names in a scripted screen font list; the time is that of showing the
+  wizard, whose activation fills both font lists while the gauge steps through every font and
+  the loading window repaints at once, without the event loop, whenever the activation asks it
+  to. 7 runs of each size, in turns.
+MD
+} >"$ROOT/docs/benchmarks.md"
+echo
+sed -n '/^| figure/,/^$/p' "$ROOT/docs/benchmarks.md"
+echo "bench: written to docs/benchmarks.md" >&2

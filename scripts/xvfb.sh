@@ -1,0 +1,16 @@
+# Sourced: start_xvfb DIR starts a private Xvfb at 96 dpi on a display it picks itself, sets
+# XVFB_PID and exports DISPLAY. Returns non-zero when it does not come up.
+start_xvfb() {
+    local dir=$1
+    exec 3>"$dir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    exec 3>&-
+    for _ in $(seq 100); do
+        [ -s "$dir/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$dir/display" ] || return 1
+    export DISPLAY=":$(cat "$dir/display")"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}

@@ -1,0 +1,382 @@
+// The program started on damaged phrase databases, the way its main() starts it: either a clear
+// message and a non-zero status before any window shows, or a tolerant reading that lets the show
+// go on. The file's bytes never change, except through a save that succeeds.
+#include "credits/frmAbout.h"
+#include "oracle/Form1.h"
+#include "shell/Application.h"
+#include "shell/Colors.h"
+#include "support/TestSupport.h"
+#include "wizard/FrmConfig.h"
+#include "wizard/Frmcarrega.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace kivo;
+using kivo::test::Program;
+
+namespace {
+
+const QString Prompt = QStringLiteral("Faça aqui a sua Pergunta...");
+
+// Root writes through any file mode. Without CAP_DAC_OVERRIDE in its effective set, the thread
+// that runs the program meets the file's mode as any other user does; the set comes back after.
+class FileModesApply {
+public:
+    FileModesApply()
+    {
+        if (syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        dropped = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~FileModesApply()
+    {
+        if (dropped)
+            syscall(SYS_capset, &header, saved);
+    }
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool dropped = false;
+};
+
+// A program over a database that a row damages, and the sqlite3 tool when a row has it hold the
+// file.
+struct Damaged {
+    Program program;
+    QProcess holder;
+    std::optional<FileModesApply> fileModes;
+
+    ~Damaged()
+    {
+        if (holder.state() == QProcess::NotRunning)
+            return;
+        // Leaving the tool rolls its transaction back.
+        holder.closeWriteChannel();
+        holder.waitForFinished();
+    }
+
+    QString file() const { return program.database.file(); }
+    Form1* oracle() { return program.form<Form1>(Form1::Name); }
+};
+
+using Damage = std::function<void(Damaged&)>;
+using Check = std::function<void(Damaged&)>;
+
+Damage sql(const QString& statements)
+{
+    return [statements](Damaged& d) { d.program.database.exec(statements); };
+}
+
+Damage content(const QByteArray& bytes)
+{
+    return [bytes](Damaged& d) {
+        QFile file(d.file());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+}
+
+Damage cutTo(double fraction)
+{
+    return [fraction](Damaged& d) {
+        QFile file(d.file());
+        QVERIFY(file.resize(qint64(file.size() * fraction)));
+    };
+}
+
+// A file the user may read but not write.
+Damage readOnly()
+{
+    return [](Damaged& d) {
+        QVERIFY(QFile::setPermissions(d.file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        d.fileModes.emplace();
+        QVERIFY2(!QFile(d.file()).open(QIODevice::ReadWrite), "the file can still be written");
+    };
+}
+
+// The sqlite3 tool, as another program, opens the file and runs `statements` in a transaction it
+// keeps open.
+Damage heldBySqlite3(const QString& statements)
+{
+    return [statements](Damaged& d) {
+        d.holder.start(QStringLiteral("sqlite3"), {d.file()});
+        QVERIFY2(d.holder.waitForStarted(), "the sqlite3 tool is missing");
+        d.holder.write((statements + "\nSELECT 'held';\n").toUtf8());
+        QByteArray said;
+        while (!said.contains("held")) {
+            QVERIFY2(d.holder.waitForReadyRead(), d.holder.readAllStandardError().constData());
+            said += d.holder.readAllStandardOutput();
+        }
+    };
+}
+
+// A consultation from start to end, the hidden answer coming out of the flames, then a canned
+// answer.
+void consultation(Damaged& d)
+{
+    Form1* f = d.oracle();
+    QTest::keyClicks(f->TxtP, ";ab");
+    QTest::keyClick(f->TxtP, Qt::Key_Return);
+    const QString hidden = f->respSecreta;
+    QVERIFY(hidden.endsWith("ab"));
+    f->cmdPerg_Click();
+    while (f->tmr->Enabled())
+        f->tmr_Timer();
+    QCOMPARE(f->lblResp->Caption(), hidden);
+    f->cmdPerg_Click();
+}
+
+Check nothingElse()
+{
+    return [](Damaged&) {};
+}
+
+// Into the wizard through the hotspot, through its pages to the last one, and "&Sim".
+FrmConfig* pressSim(Damaged& d)
+{
+    d.oracle()->lblopt_DblClick();
+    FrmConfig* w = d.program.form<FrmConfig>(FrmConfig::Name);
+    for (CommandButton* arrow : {w->Next, w->Command2, w->Command5})
+        arrow->click();
+    w->cmd->setCaption(QStringLiteral("&Nova"));
+    d.program.dialogs.messages.clear();
+    w->cmdsim->click();
+    return w;
+}
+
+Check savesTheLook()
+{
+    return [](Damaged& d) {
+        pressSim(d);
+        QVERIFY(d.program.dialogs.messages.isEmpty());
+        QVERIFY(!d.program.forms().isOpen(FrmConfig::Name));
+        QVERIFY(d.program.forms().isOpen(frmAbout::Name));
+        QCOMPARE(d.program.database.row("SELECT cmdCaption FROM Config ORDER BY rowid").value(0), QString("&Nova"));
+    };
+}
+
+// The save is refused with a message that says so and why; the wizard stays on its last page with
+// its edits.
+Check refusesTheSave(const QString& why)
+{
+    return [why](Damaged& d) {
+        FrmConfig* w = pressSim(d);
+        const auto& shown = d.program.dialogs.messages;
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].prompt.startsWith("As modificações não foram salvas."), qPrintable(shown[0].prompt));
+        QVERIFY2(shown[0].prompt.contains(why), qPrintable(shown[0].prompt));
+        QCOMPARE(d.program.form<FrmConfig>(FrmConfig::Name), w);
+        QVERIFY(!w->frafim->isHidden());
+        QCOMPARE(w->cmd->Caption(), QString("&Nova"));
+        QVERIFY(!d.program.forms().isOpen(frmAbout::Name));
+        d.program.dialogs.messages.clear();
+    };
+}
+
+void closeEveryForm(Damaged& d)
+{
+    for (const QString& name : {frmAbout::Name, FrmConfig::Name, Frmcarrega::Name, Form1::Name})
+        d.program.forms().close(name);
+}
+
+Application& application()
+{
+    return *static_cast<Application*>(QCoreApplication::instance());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestBadDatabases : public QObject {
+    Q_OBJECT
+private slots:
+    void eachDamagedFile_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Check>("sees");
+        QTest::addColumn<bool>("written");
+
+        const QByteArray notSqlite = QByteArray("Pergs;Resps;Config\nQual é o seu nome?;Sim;\n").repeated(100);
+        QTest::newRow("a zero-length file")
+            << content({}) << "está vazio: não é um banco de dados" << 1 << nothingElse() << false;
+        QTest::newRow("a file that is not SQLite")
+            << content(notSqlite) << "não é um banco de dados válido" << 1 << nothingElse() << false;
+        QTest::newRow("a SQLite file cut to half its length")
+            << cutTo(0.5) << "não é um banco de dados válido" << 1 << nothingElse() << false;
+        QTest::newRow("a SQLite file cut inside its first page")
+            << cutTo(0.01) << "não é um banco de dados válido" << 1 << nothingElse() << false;
+        QTest::newRow("no Pergs table") << sql("DROP TABLE Pergs;") << "A tabela Pergs não existe" << 1 << nothingElse()
+                                        << false;
+        QTest::newRow("no Resps table") << sql("DROP TABLE Resps;") << "A tabela Resps não existe" << 1 << nothingElse()
+                                        << false;
+        QTest::newRow("no Config table") << sql("DROP TABLE Config;") << "A tabela Config não existe" << 1
+                                         << nothingElse() << false;
+        QTest::newRow("an empty Pergs table")
+            << sql("DELETE FROM Pergs;") << "está vazia" << 1 << nothingElse() << false;
+        QTest::newRow("an empty Resps table")
+            << sql("DELETE FROM Resps;") << "está vazia" << 1 << nothingElse() << false;
+        QTest::newRow("an empty Config table")
+            << sql("DELETE FROM Config;") << "está vazia" << 1 << nothingElse() << false;
+        QTest::newRow("a Pergs table without its Perg column")
+            << sql("DROP TABLE Pergs; CREATE TABLE Pergs (Pergunta TEXT); INSERT INTO Pergs VALUES ('Oi?');")
+            << "O campo Perg não existe" << 1 << nothingElse() << false;
+        QTest::newRow("a Resps table without its Resp column")
+            << sql("DROP TABLE Resps; CREATE TABLE Resps (Resposta TEXT); INSERT INTO Resps VALUES ('Sim');")
+            << "O campo Resp não existe" << 1 << nothingElse() << false;
+        QTest::newRow("a file another program holds from the start")
+            << heldBySqlite3("BEGIN EXCLUSIVE;") << "em uso por outro programa" << 1 << nothingElse() << false;
+
+        QTest::newRow("a Null question") << sql("DELETE FROM Pergs; INSERT INTO Pergs VALUES (NULL), ('Oi?');") << ""
+                                         << 0 << Check([](Damaged& d) {
+                                                Form1* f = d.oracle();
+                                                QCOMPARE(f->pergAtual, QString(""));
+                                                QTest::keyClicks(f->TxtP, ";xy");
+                                                QCOMPARE(f->TxtP->Text(), QString(""));
+                                                QCOMPARE(f->respSecreta, QString("xy"));
+                                            })
+                                         << false;
+        QTest::newRow("a Null canned answer") << sql("DELETE FROM Resps; INSERT INTO Resps VALUES (NULL), ('Talvez');")
+                                              << "" << 0 << Check([](Damaged& d) {
+                                                     Form1* f = d.oracle();
+                                                     f->cmdPerg_Click();
+                                                     QCOMPARE(f->lblResp->Caption(), QString(""));
+                                                     f->cmdPerg_Click();
+                                                     QCOMPARE(f->lblResp->Caption(), QString("Talvez"));
+                                                 })
+                                              << false;
+        QTest::newRow("a Null text field")
+            << sql("UPDATE Config SET lbl1caption = NULL, cmdCaption = '&Já';") << "" << 0 << Check([](Damaged& d) {
+                   QCOMPARE(d.oracle()->lbl->Caption(), Prompt);
+                   QCOMPARE(d.oracle()->cmdPerg->Caption(), QString("&Já"));
+               })
+            << false;
+        QTest::newRow("a Null colour field")
+            << sql("UPDATE Config SET txtCor = NULL, lbl1cor = 255;") << "" << 0 << Check([](Damaged& d) {
+                   QCOMPARE(d.oracle()->TxtP->ForeColor(), colors::WindowText);
+                   QCOMPARE(d.oracle()->lbl->ForeColor(), 255);
+               })
+            << false;
+        QTest::newRow("a Null flag field")
+            << sql("UPDATE Config SET lbl1bold = NULL, lbl1italic = -1;") << "" << 0 << Check([](Damaged& d) {
+                   QVERIFY(!d.oracle()->lbl->FontBold());
+                   QVERIFY(d.oracle()->lbl->FontItalic());
+               })
+            << false;
+        QTest::newRow("a colour that is not a number")
+            << sql("UPDATE Config SET lbl1cor = 'azul', txtCor = ' 255 ';") << "" << 0 << Check([](Damaged& d) {
+                   QCOMPARE(d.oracle()->lbl->ForeColor(), colors::rgb(255, 255, 255));
+                   QCOMPARE(d.oracle()->TxtP->ForeColor(), 255);
+               })
+            << false;
+        QTest::newRow("a colour past 32 bits")
+            << sql("UPDATE Config SET lbl1cor = 4294967296, txtCor = '-2147483649';") << "" << 0
+            << Check([](Damaged& d) {
+                   QCOMPARE(d.oracle()->lbl->ForeColor(), colors::rgb(255, 255, 255));
+                   QCOMPARE(d.oracle()->TxtP->ForeColor(), colors::WindowText);
+               })
+            << false;
+        QTest::newRow("text outside code page 1252")
+            << sql("UPDATE Config SET lbl1caption = '🎃 Ωμέγα, 日本'; DELETE FROM Pergs;"
+                   "INSERT INTO Pergs VALUES ('🎃 Ωμέγα?');")
+            << "" << 0 << Check([](Damaged& d) {
+                   Form1* f = d.oracle();
+                   QCOMPARE(f->lbl->Caption(), QString("🎃 Ωμέγα, 日本"));
+                   QTest::keyClicks(f->TxtP, ";a");
+                   QCOMPARE(f->TxtP->Text(), QString("🎃"));
+                   QTest::keyClicks(f->TxtP, "bc");
+                   QCOMPARE(f->TxtP->Text(), QString("🎃 Ω"));
+               })
+            << false;
+        QTest::newRow("a phrase in bytes that are not UTF-8")
+            << sql("DELETE FROM Pergs; INSERT INTO Pergs VALUES (CAST(x'46e7613f' AS TEXT));"
+                   "UPDATE Config SET cmdCaption = CAST(x'26ff' AS TEXT);")
+            << "" << 0 << Check([](Damaged& d) {
+                   Form1* f = d.oracle();
+                   QCOMPARE(f->pergAtual, QString("F\uFFFDa?"));
+                   QCOMPARE(f->cmdPerg->Caption(), QString("&\uFFFD"));
+               })
+            << false;
+        QTest::newRow("a second row in Config")
+            << sql("INSERT INTO Config (lbl1caption) VALUES ('segunda');") << "" << 0 << Check([](Damaged& d) {
+                   savesTheLook()(d);
+                   QCOMPARE(d.program.database.row("SELECT * FROM Config ORDER BY rowid DESC"),
+                            QStringList({"<null>", "segunda", "<null>", "<null>", "<null>", "<null>", "<null>",
+                                         "<null>", "<null>", "<null>", "<null>"}));
+               })
+            << true;
+        QTest::newRow("a Config table without one of its columns")
+            << sql("ALTER TABLE Config DROP COLUMN txtCor;") << "" << 0 << Check([](Damaged& d) {
+                   QCOMPARE(d.oracle()->TxtP->ForeColor(), colors::WindowText);
+                   refusesTheSave("O campo txtCor não existe")(d);
+               })
+            << false;
+        QTest::newRow("a read-only file when saving") << readOnly() << "" << 0 << refusesTheSave("readonly") << false;
+        QTest::newRow("a write transaction of the sqlite3 tool when saving")
+            << heldBySqlite3("BEGIN IMMEDIATE; UPDATE Pergs SET Perg = Perg;") << "" << 0
+            << refusesTheSave("em uso por outro programa") << false;
+    }
+
+    void eachDamagedFile()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(QString, message);
+        QFETCH(Check, sees);
+        QFETCH(bool, written);
+        Damaged d;
+        damage(d);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray before = d.program.database.bytes();
+
+        // What the user does once the program runs; then the windows close and the program ends.
+        QObject whileRunning;
+        QTimer::singleShot(0, &whileRunning, [&] {
+            sees(d);
+            if (!QTest::currentTestFailed())
+                consultation(d);
+            closeEveryForm(d);
+        });
+        const int status = application().run(d.program.forms(), Form1::Name);
+
+        QTEST(status, "status");
+        if (status != 0)
+            QVERIFY(!d.program.forms().isOpen(Form1::Name));
+        const auto& shown = d.program.dialogs.messages;
+        if (message.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).prompt));
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].prompt.contains(message), qPrintable(shown[0].prompt));
+            QVERIFY2(shown[0].prompt.contains(d.file()), qPrintable(shown[0].prompt));
+            QCOMPARE(shown[0].style, int(Dialogs::Critical));
+            QCOMPARE(shown[0].title, QString("Kivo"));
+        }
+        QCOMPARE(d.program.database.bytes() != before, written);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    TestBadDatabases test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_bad_databases.moc"
