@@ -2,6 +2,7 @@
 
 #include "credits/frmAbout.h"
 #include "oracle/Form1.h"
+#include "shell/Form.h"
 #include "wizard/FrmConfig.h"
 #include "wizard/Frmcarrega.h"
 
@@ -100,6 +101,15 @@ Program::Program(const QString& extraSql, QStringList fontNames) : database(extr
     manager->registerForm(Frmcarrega::Name, [](FormManager& m) { return new Frmcarrega(m); });
     manager->registerForm(FrmConfig::Name, [](FormManager& m) { return new FrmConfig(m); });
     manager->registerForm(frmAbout::Name, [this](FormManager& m) { return new frmAbout(m, systemInfo); });
+}
+
+void Program::comeBackTo(Form* form)
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form, &activate);
+    QTRY_COMPARE(manager->activeForm(), form);
 }
 
 Program::~Program()

@@ -85,6 +85,8 @@ public:
     ~Program();
 
     FormManager& forms() { return *manager; }
+    // The user comes back to `form` from another window: the platform activates it.
+    void comeBackTo(Form* form);
     template <class F> F* form(const QString& name) { return manager->find<F>(name); }
 
     TempDatabase database;

@@ -103,15 +103,6 @@ struct StepRecorder {
 };
 
 // The user clicks into another window of the program, as the platform reports it.
-void comeBackTo(Program& program, Form* form)
-{
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form));
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(form, &activate);
-    QTRY_COMPARE(program.forms().activeForm(), form);
-}
-
 enum class Opening { First, ComingBack, Again };
 
 // Brings the credits window to the given opening with the oracle window open behind it, as the
@@ -123,9 +114,9 @@ frmAbout* open(Program& program, Opening opening, StepRecorder& recorder)
     if (opening != Opening::First) {
         program.forms().Show(frmAbout::Name);
         if (opening == Opening::ComingBack) {
-            comeBackTo(program, program.form<Form1>(Form1::Name));
+            program.comeBackTo(program.form<Form1>(Form1::Name));
             recorder.attach(f);
-            comeBackTo(program, f);
+            program.comeBackTo(f);
             return f;
         }
         program.forms().close(f);
@@ -317,8 +308,8 @@ private slots:
         StepRecorder recorder;
         auto* f = open(program, Opening::First, recorder);
         program.systemInfo.freeBytes = 20 * 1024;
-        comeBackTo(program, program.form<Form1>(Form1::Name));
-        comeBackTo(program, f);
+        program.comeBackTo(program.form<Form1>(Form1::Name));
+        program.comeBackTo(f);
         QCOMPARE(f->LbMemoria->Caption(), QString("10 KB livres"));
 
         program.forms().close(f);

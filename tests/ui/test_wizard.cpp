@@ -101,15 +101,6 @@ struct Session {
     }
 
     // The user clicks into another window of the program, as the platform reports it.
-    void comeBackTo(Form* form)
-    {
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
-        QEvent activate(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(form, &activate);
-        QTRY_COMPARE(forms().activeForm(), form);
-    }
-
     // Closes the credits window as its OK button does, and waits for the oracle window to take over.
     void closeCredits()
     {
@@ -304,8 +295,8 @@ private slots:
         FrmConfig* f = s.openWizard();
         f->Next_Click();
         f->Command2_Click();
-        s.comeBackTo(s.oracle);
-        s.comeBackTo(f);
+        s.program.comeBackTo(s.oracle);
+        s.program.comeBackTo(f);
         QCOMPARE(itemsOf(f->CbFonte), fonts + fonts);
         QCOMPARE(itemsOf(f->CbPfonte), fonts + fonts);
         // No loading window was opened again, and the closed one was left alone.
@@ -323,7 +314,7 @@ private slots:
         FrmConfig* f = s.openWizard();
         s.program.dialogs.inputReplies = {"Editada"};
         f->cmdAltera_Click();
-        s.comeBackTo(s.oracle);
+        s.program.comeBackTo(s.oracle);
         QCOMPARE(s.openWizard(), f);
         QCOMPARE(s.program.dialogs.messages.size(), 2);
         QCOMPARE(s.program.dialogs.messages.last().prompt, Welcome);
