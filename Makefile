@@ -21,7 +21,7 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-sanitized fuzz
+	@$(MAKE) --no-print-directory fuzz test-sanitized
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, where a leak fails
 # a test too.
