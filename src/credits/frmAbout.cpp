@@ -4,7 +4,6 @@
 #include "shell/FormManager.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <chrono>
 #include <cmath>
@@ -89,9 +88,7 @@ frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), 
     setCaption(QStringLiteral("CRÉDITOS"));
     setBorder(Border::FixedSingle, true, false);
     setShowInTaskbar(true);
-    QIcon icon(QStringLiteral(":/images/credits.png"));
-    icon.addFile(QStringLiteral(":/images/credits-16.png"));
-    setWindowIcon(icon);
+    setIcon(QStringLiteral("credits"));
     QPalette p = palette();
     p.setColor(QPalette::WindowText, colors::resolve(colors::WindowText));
     setPalette(p);

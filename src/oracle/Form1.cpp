@@ -4,19 +4,9 @@
 #include "shell/FormManager.h"
 #include "store/Appearance.h"
 
-#include <QIcon>
-
 namespace kivo {
 
 namespace {
-
-QIcon iconNamed(const QString& name)
-{
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/%1.png").arg(name));
-    icon.addFile(QStringLiteral(":/images/%1-16.png").arg(name));
-    return icon;
-}
 
 QString q(const std::string& text)
 {
@@ -30,7 +20,7 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     setCaption(QStringLiteral("É só perguntar que eu adivinho"));
     setBorder(Border::FixedDialog, false, false);
     setShowInTaskbar(false);
-    setWindowIcon(iconNamed(QStringLiteral("kivo")));
+    setIcon(QStringLiteral("kivo"));
     setBackColor(colors::rgb(0, 0, 0));
     setPicture(QPixmap(QStringLiteral(":/images/background.png")));
     QFont font(QStringLiteral("Times New Roman"));

@@ -182,11 +182,6 @@ void Label::setCentered(bool on)
     setAlignment((on ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 
-void Label::setWordWrap(bool on)
-{
-    QLabel::setWordWrap(on);
-}
-
 void Label::contentChanged()
 {
     if (!autoSize)

@@ -91,7 +91,6 @@ public:
     // Opaque labels fill their background with BackColor; transparent ones show what lies beneath.
     void setOpaque(bool on);
     void setCentered(bool on);
-    void setWordWrap(bool on);
 
     std::function<void()> onClick;
     std::function<void()> onDblClick;

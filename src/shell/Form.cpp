@@ -8,6 +8,7 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -83,6 +84,14 @@ void Form::setPicture(const QPixmap& pixmap)
 {
     picture = twips::forScreen(pixmap);
     update();
+}
+
+void Form::setIcon(const QString& name)
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/images/%1.png").arg(name));
+    icon.addFile(QStringLiteral(":/images/%1-16.png").arg(name));
+    setWindowIcon(icon);
 }
 
 void Form::setBorder(Border border, bool minButton, bool maxButton)

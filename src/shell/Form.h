@@ -42,6 +42,8 @@ public:
     std::int32_t BackColor() const { return backColor; }
     // Drawn unscaled at the client area's top-left corner, under every control.
     void setPicture(const QPixmap& picture);
+    // The window icon from the pictures: NAME.png at 32 pixels with NAME-16.png beside it.
+    void setIcon(const QString& name);
     void setBorder(Border border, bool minButton, bool maxButton);
     void setShowInTaskbar(bool show);
     void setStartMaximized(bool on);

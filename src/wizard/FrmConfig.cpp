@@ -2,8 +2,6 @@
 
 #include "shell/Colors.h"
 
-#include <QIcon>
-
 namespace kivo {
 
 namespace {
@@ -56,10 +54,7 @@ FrmConfig::FrmConfig(FormManager& forms) : Form(forms, Name)
 {
     setCaption(QStringLiteral("Bem Vindo ao Config do Velmora KIVO"));
     setBorder(Border::FixedSingle, false, false);
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/config.png"));
-    icon.addFile(QStringLiteral(":/images/config-16.png"));
-    setWindowIcon(icon);
+    setIcon(QStringLiteral("config"));
     Move(930, 1380, 10680, 6015);
     setStartMaximized(true);
 

@@ -46,6 +46,23 @@ private slots:
         QVERIFY(f->children().indexOf(f->PCT[0]) > f->children().indexOf(f->lblResp));
     }
 
+    void eachWindowCarriesItsIconInBothSizes_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("the oracle") << "Form1";
+        QTest::newRow("the wizard") << "FrmConfig";
+        QTest::newRow("the credits") << "frmAbout";
+    }
+
+    void eachWindowCarriesItsIconInBothSizes()
+    {
+        QFETCH(QString, form);
+        Program program;
+        program.forms().Load(Form1::Name);
+        const QList<QSize> sizes = program.forms().Load(form)->windowIcon().availableSizes();
+        QVERIFY2(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16)), qPrintable(form));
+    }
+
     void startupFailsBeforeAnyWindowShows_data()
     {
         QTest::addColumn<QString>("sql");
