@@ -21,7 +21,8 @@ page() { click_at "$wizard" $((3360 + $1)) $((2280 + $2)); }
 page $((240 + 600)) $((1080 + 120))        # "Altera Frase"
 ask=$(wait_window "Alterar frase")
 xdotool windowfocus --sync "$ask"
-xdotool type --delay 30 "O além responde"
+# Plain letters: xdotool borrows a spare keycode for each accented one, which races under load.
+xdotool type --delay 30 "O outro lado responde"
 xdotool key Return
 wait_gone "Alterar frase"
 page $((3960 + 240)) $((2280 + 180))       # ">>" to page 2
@@ -35,7 +36,7 @@ xdotool key alt+s
 credits=$(wait_window "CRÉDITOS")
 wait_gone "Bem Vindo ao Config do Velmora KIVO"
 saved=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT lbl1caption FROM Config LIMIT 1")
-[ "$saved" = "O além responde" ] || fail "the Config row holds '$saved'"
+[ "$saved" = "O outro lado responde" ] || fail "the Config row holds '$saved'"
 
 sleep 2 # the opening sequence plays
 /usr/bin/import -window root "$ARTIFACTS/credits.png"
