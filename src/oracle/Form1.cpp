@@ -74,7 +74,7 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
 
 void Form1::Form_Load()
 {
-    const auto path = store::findInDirectory(forms().App_Path().toStdString(), "Kivo.mdb");
+    const auto path = store::phraseFile(forms().App_Path().toStdString());
     dbFrases.emplace(path);
     rsPergs.emplace(dbFrases->CreateDynaset("Pergs"));
     rsResps.emplace(dbFrases->CreateDynaset("Resps"));

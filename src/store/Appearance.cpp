@@ -86,9 +86,7 @@ std::optional<bool> readFlag(const Dynaset& row, const std::string& field)
     return *n != 0;
 }
 
-AppearanceWriter::AppearanceWriter(const std::filesystem::path& folder) : database(findInDirectory(folder, "kivo.mdb"))
-{
-}
+AppearanceWriter::AppearanceWriter(const std::filesystem::path& folder) : database(phraseFile(folder)) {}
 
 void AppearanceWriter::save(const Appearance& look)
 {

@@ -38,7 +38,7 @@ std::optional<bool> readFlag(const Dynaset& row, const std::string& field);
 // transaction; texts are written as they stand. A second row is never touched.
 class AppearanceWriter {
 public:
-    // The folder that holds the database; the file is found whatever the case of its name.
+    // The folder that holds the phrase file.
     explicit AppearanceWriter(const std::filesystem::path& folder);
     void save(const Appearance& look);
 

@@ -1,32 +1,18 @@
 #pragma once
 
+#include "Connection.h"
 #include "Value.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace kivo::store {
 
-// What went wrong, and with which file, in words a person can read.
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The file named `name` in `directory`, matched without regard to case, so that the two spellings
-// of the database's name reach one file. When none matches, the path with `name` as given.
-std::filesystem::path findInDirectory(const std::filesystem::path& directory, const std::string& name);
-
-class Connection;
 class Dynaset;
 
 // An open database file. Opening never creates a file: a missing one is an error.
@@ -37,9 +23,10 @@ public:
     // A cursor over every record of the table, in the engine's order, on the first record if any.
     Dynaset CreateDynaset(const std::string& table);
     const std::filesystem::path& path() const;
+    Connection& connection() const { return *shared; }
 
 private:
-    std::shared_ptr<Connection> connection;
+    std::shared_ptr<Connection> shared;
 };
 
 // An updatable cursor over a whole table. It holds its place by rowid and no statement between
@@ -47,10 +34,6 @@ private:
 // also reads the record's fields: they read as they were at the move.
 class Dynaset {
 public:
-    ~Dynaset();
-    Dynaset(Dynaset&&) noexcept;
-    Dynaset& operator=(Dynaset&&) = delete;
-
     void MoveFirst();
     void MoveNext();
     bool Eof() const { return !current; }
@@ -70,15 +53,16 @@ private:
     friend class Database;
     Dynaset(std::shared_ptr<Connection> connection, std::string table, std::vector<std::string> columns);
     std::size_t columnIndex(const std::string& name) const;
-    std::optional<std::int64_t> seek(sqlite3_stmt* statement, std::optional<std::int64_t> after);
+    std::string readFailure() const;
+    std::optional<std::int64_t> seek(Statement& statement, std::optional<std::int64_t> after);
 
     std::shared_ptr<Connection> connection;
     std::string table;
     std::vector<std::string> columns;
     std::optional<std::int64_t> current;
     std::vector<Value> record;
-    sqlite3_stmt* first = nullptr;
-    sqlite3_stmt* next = nullptr;
+    Statement first;
+    Statement next;
     std::optional<std::vector<std::pair<std::string, Value>>> edits;
 };
 

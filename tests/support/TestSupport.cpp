@@ -58,10 +58,10 @@ TempDatabase::TempDatabase(const QString& extraSql, const QString& fileName) : p
          extraSql);
 }
 
-void TempDatabase::exec(const QString& sql) const
+void TempDatabase::execOn(const QString& file, const QString& sql)
 {
     sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_open(file.toUtf8().constData(), &db);
     char* error = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
         qFatal("SQL failed: %s", error);
@@ -87,9 +87,9 @@ QStringList TempDatabase::row(const QString& sql) const
     return out;
 }
 
-QByteArray TempDatabase::bytes() const
+QByteArray TempDatabase::bytesOf(const QString& file)
 {
-    return readAll(path);
+    return readAll(file);
 }
 
 Program::Program(const QString& extraSql, QStringList fontNames) : database(extraSql), fonts(std::move(fontNames))

@@ -68,10 +68,12 @@ public:
     QString dir() const { return folder.path(); }
     QString file() const { return path; }
     // Runs SQL on the file through a connection of its own.
-    void exec(const QString& sql) const;
+    void exec(const QString& sql) const { execOn(path, sql); }
+    static void execOn(const QString& file, const QString& sql);
     // The first row of a query, each column as text ("<null>" for Null).
     QStringList row(const QString& sql) const;
-    QByteArray bytes() const;
+    QByteArray bytes() const { return bytesOf(path); }
+    static QByteArray bytesOf(const QString& file);
 
 private:
     QTemporaryDir folder;

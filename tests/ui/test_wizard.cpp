@@ -7,14 +7,18 @@
 #include "wizard/FrmConfig.h"
 #include "wizard/Frmcarrega.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 
 using namespace kivo;
 using kivo::test::Program;
+using kivo::test::TempDatabase;
 
 namespace {
 
@@ -62,11 +66,15 @@ struct LoadingLog {
 // Click handlers run, by check box.
 using Clicks = std::map<QString, int>;
 
-// The program with every loading window and wizard it builds watched.
+// The program with every loading window and wizard it builds watched. `beforeStart` shapes the
+// program's folder before the oracle loads.
 struct Session {
-    explicit Session(QStringList fonts = {"Fonte A", "Fonte B", "Fonte C"}, const QString& extraSql = {})
+    explicit Session(QStringList fonts = {"Fonte A", "Fonte B", "Fonte C"}, const QString& extraSql = {},
+                     const std::function<void(Program&)>& beforeStart = {})
         : program(extraSql, std::move(fonts))
     {
+        if (beforeStart)
+            beforeStart(program);
         program.forms().registerForm(Frmcarrega::Name, [this](FormManager& m) {
             auto* f = new Frmcarrega(m);
             ++loading.built;
@@ -816,6 +824,30 @@ private slots:
         QVERIFY(!s.forms().isOpen(frmAbout::Name));
         QCOMPARE(visiblePages(f), QStringList{"frafim"});
         QCOMPARE(previewState(f), edits);
+    }
+
+    // On a file system where case counts, the other spelling of the name is another file; the
+    // oracle and the wizard must still agree on one of them.
+    void bothSpellingsInOneFolderReachOneFile()
+    {
+        QString other;
+        QByteArray otherBytes;
+        Session s({"Fonte A", "Fonte B", "Fonte C"}, {}, [&](Program& program) {
+            other = QDir(program.database.dir()).filePath("kivo.mdb");
+            QVERIFY(QFile::copy(program.database.file(), other));
+            TempDatabase::execOn(other, "UPDATE Config SET lbl1caption = 'O outro arquivo';");
+            otherBytes = TempDatabase::bytesOf(other);
+        });
+        QCOMPARE(s.oracle->lbl->Caption(), QString("Faça aqui a sua Pergunta..."));
+        FrmConfig* f = s.openWizard();
+        editEverything(s);
+        showOnly(f, "frafim");
+        f->cmdsim->click();
+        QCOMPARE(s.program.database.row(ConfigRow), EditedRow);
+        QCOMPARE(TempDatabase::bytesOf(other), otherBytes);
+        s.closeCredits();
+        QCOMPARE(s.oracle->lbl->Caption(), QString("Pergunte ao oráculo"));
+        QCOMPARE(s.oracle->cmdPerg->Caption(), QString("&Responda"));
     }
 };
 

@@ -131,12 +131,51 @@ private slots:
         QCOMPARE(db.bytes(), before);
     }
 
-    void bothSpellingsOfTheNameReachOneFile()
+    void oneRuleChoosesThePhraseFile_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("the usual spelling") << QStringList{"Kivo.mdb"} << "Kivo.mdb";
+        QTest::newRow("only the lower-case spelling") << QStringList{"kivo.mdb"} << "kivo.mdb";
+        QTest::newRow("both spellings") << QStringList{"kivo.mdb", "Kivo.mdb"} << "Kivo.mdb";
+        QTest::newRow("two other spellings, in byte order")
+            << QStringList{"kivo.mdb", "KIVO.MDB", "kIVO.mdb"} << "KIVO.MDB";
+        QTest::newRow("a name that only starts like it") << QStringList{"Kivo.mdb.bak", "kivo.md"} << "Kivo.mdb";
+        QTest::newRow("an empty folder") << QStringList{} << "Kivo.mdb";
+    }
+
+    void oneRuleChoosesThePhraseFile()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        for (const QString& name : present) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const std::filesystem::path folder = dir.path().toStdString();
+        QCOMPARE(phraseFile(folder), folder / chosen.toStdString());
+    }
+
+    // Every length of SQL the engine may refuse, so that each statement of a cursor in turn is the
+    // first one refused; whatever fails, no statement stays behind on the connection.
+    void aFailingCursorLeavesNoStatementBehind()
     {
         TempDatabase db;
-        const auto dir = std::filesystem::path(db.dir().toStdString());
-        QCOMPARE(findInDirectory(dir, "kivo.mdb"), dir / "Kivo.mdb");
-        QCOMPARE(findInDirectory(dir, "Kivo.mdb"), dir / "Kivo.mdb");
+        Database database(db.file().toStdString());
+        sqlite3* handle = database.connection().raw();
+        int failures = 0;
+        for (int length = 1; length <= 1000; ++length) {
+            sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, length);
+            try {
+                Dynaset cursor = database.CreateDynaset("Config");
+                QVERIFY(sqlite3_next_stmt(handle, nullptr) != nullptr);
+            } catch (const StoreError&) {
+                ++failures;
+            }
+            QCOMPARE(sqlite3_next_stmt(handle, nullptr), nullptr);
+        }
+        QVERIFY(failures > 0 && failures < 1000);
     }
 
     void secondConnectionWritesWhileCursorsStayOpen()
@@ -172,6 +211,33 @@ private slots:
         config.Update();
         QCOMPARE(db.row("SELECT lbl1caption FROM Config ORDER BY rowid").value(0), QString("primeira"));
         QCOMPARE(db.row("SELECT lbl1caption FROM Config ORDER BY rowid DESC").value(0), QString("segunda"));
+    }
+
+    void aTransactionRollsBackUnlessCommitted_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("left without a commit") << false;
+    }
+
+    void aTransactionRollsBackUnlessCommitted()
+    {
+        QFETCH(bool, commit);
+        TempDatabase db(ThreeQuestions);
+        Connection connection(db.file().toStdString());
+        {
+            Transaction transaction(connection);
+            Statement change = connection.prepare("UPDATE Pergs SET Perg = ?1 WHERE Perg = ?2");
+            change.bind(1, Value("mudou"));
+            change.bind(2, Value("dois"));
+            QVERIFY(!change.step());
+            QCOMPARE(connection.changes(), 1);
+            if (commit)
+                transaction.commit();
+        }
+        QVERIFY(sqlite3_get_autocommit(connection.raw()));
+        QCOMPARE(db.row("SELECT group_concat(Perg, ',') FROM Pergs").value(0),
+                 commit ? QString("um,mudou,três") : QString("um,dois,três"));
     }
 
     void lockedFileFailsTheUpdateAndLeavesTheRow()

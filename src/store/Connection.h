@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kivo::store {
+
+// What went wrong, and with which file, in words a person can read.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The phrase file of the program in `directory`. Every program on the file asks this one rule, so
+// that all of them reach the same file whatever the case of its name: "Kivo.mdb" as spelled when it
+// is there, else the first name that matches it without regard to case, in byte order of the
+// names; when none does, the path of "Kivo.mdb", which then reads as missing.
+std::filesystem::path phraseFile(const std::filesystem::path& directory);
+
+// Frees a connection or a statement; a null handle is left alone.
+struct Deleter {
+    void operator()(sqlite3* db) const;
+    void operator()(sqlite3_stmt* statement) const;
+};
+
+class Connection;
+
+// One prepared statement of the program's own SQL. Values go in only through bind().
+class Statement {
+public:
+    void bind(int index, const Value& value);
+    // True while a row is there to read, false once the statement is done; a failure throws.
+    bool step();
+    // The value of column `index` of the current row; Null stays distinct from "".
+    Value column(int index) const;
+    std::int64_t integer(int index) const;
+    int columnCount() const;
+    // Back to the start with no value bound, so a cached statement holds no lock between uses.
+    void reset();
+
+private:
+    friend class Connection;
+    Statement(Connection& connection, sqlite3_stmt* statement, std::string failure);
+
+    Connection* connection;
+    std::unique_ptr<sqlite3_stmt, Deleter> handle;
+    // The words that open the message when a step fails.
+    std::string failure;
+};
+
+// An open phrase file, with every check and protection that a program on the file needs. Opening
+// never creates a file: a missing one is an error.
+class Connection {
+public:
+    enum class Access { ReadWrite, ReadOnly };
+
+    explicit Connection(std::filesystem::path file, Access access = Access::ReadWrite);
+
+    // `failure` opens the message when a step of the statement fails; by default it names the file.
+    Statement prepare(std::string_view sql, std::string failure = {});
+    // Runs statements that take no values and return no rows.
+    void exec(const char* sql);
+    // Rows changed by the last statement that wrote.
+    int changes() const;
+
+    const std::filesystem::path& file() const { return path; }
+    // The file's name, quoted, for messages.
+    std::string where() const;
+    // The engine's words for its last failure.
+    std::string message() const;
+    [[noreturn]] void fail(const std::string& text) const;
+    // As fail(), but a file that another program holds is told apart from every other failure.
+    [[noreturn]] void failOn(int rc, const std::string& what) const;
+
+    // For engine calls that the wrapper does not cover.
+    sqlite3* raw() const { return db.get(); }
+
+private:
+    std::filesystem::path path;
+    std::unique_ptr<sqlite3, Deleter> db;
+};
+
+// A write transaction that takes the file's write lock at once; it rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Connection& connection;
+    bool done = false;
+};
+
+} // namespace kivo::store
