@@ -55,7 +55,7 @@ RevealTimes timeOneReveal(Oracle& oracle)
     tmr.onTimer = [&] {
         ticks.push_back(Clock::now());
         tmr_Timer();
-        if (!tmr.Enabled())
+        if (!tmr.getEnabled())
             loop.quit();
     };
     // Ten times the reveal's length: a reveal that never ends is reported, not waited for.
@@ -139,7 +139,7 @@ int memory(const QStringList&)
     const auto revealByHand = [&oracle] {
         oracle.typeHiddenAnswer();
         oracle.f->cmdPerg->click();
-        while (oracle.f->tmr->Enabled()) {
+        while (oracle.f->tmr->getEnabled()) {
             oracle.f->tmr_Timer();
             QCoreApplication::processEvents();
         }

@@ -52,9 +52,9 @@ private:
     {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* other = qobject_cast<Form*>(window); other && other != &form && other->isVisible())
-                other->Refresh();
+                other->repaintNow();
         }
-        form.Refresh();
+        form.repaintNow();
         drawn = Clock::now();
     }
 
@@ -70,14 +70,15 @@ private:
 };
 
 // The information and credit lines of the frame: opaque light grey, sized to their captions.
-kivo::Label* placeLine(QWidget* frame, double left, double top, double width, double height, const QString& caption)
+kivo::Label* placeLine(QWidget* frame, const QString& name, double left, double top, double width, double height,
+                       const QString& caption)
 {
-    auto* line = place<kivo::Label>(frame, left, top, width, height);
-    line->setOpaque(true);
-    line->setBackColor(LightGrey);
-    line->setForeColor(colors::WindowText);
-    line->setAutoSize(true);
-    line->setCaption(caption);
+    auto* line = place<kivo::Label>(frame, name, left, top, width, height);
+    line->letOpaque(true);
+    line->letBackColor(LightGrey);
+    line->letForeColor(colors::WindowText);
+    line->letAutoSize(true);
+    line->letCaption(caption);
     return line;
 }
 
@@ -85,10 +86,10 @@ kivo::Label* placeLine(QWidget* frame, double left, double top, double width, do
 
 frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), system(system)
 {
-    setCaption(QStringLiteral("CRÉDITOS"));
-    setBorder(Border::FixedSingle, true, false);
-    setShowInTaskbar(true);
-    setIcon(QStringLiteral("credits"));
+    letCaption(QStringLiteral("CRÉDITOS"));
+    letBorder(Border::FixedSingle, true, false);
+    letShowInTaskbar(true);
+    letIcon(QStringLiteral("credits"));
     QPalette p = palette();
     p.setColor(QPalette::WindowText, colors::resolve(colors::WindowText));
     setPalette(p);
@@ -96,84 +97,87 @@ frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), 
     font.setPointSizeF(8.25);
     font.setBold(true);
     setFont(font);
-    Move(2040, 1875, 6405, 5850);
+    letBounds(2040, 1875, 6405, 5850);
 
     // Pictures lie under every other control, the banner over the logo where they overlap.
-    imgAbout = place<Image>(this, 0, 0, 2535, 2055);
-    imgAbout->setStretch(true);
-    imgAbout->setPicture(QPixmap(QStringLiteral(":/images/logo.png")));
+    imgAbout = place<Image>(this, QStringLiteral("imgAbout"), 0, 0, 2535, 2055);
+    imgAbout->letStretch(true);
+    imgAbout->letPicture(QPixmap(QStringLiteral(":/images/logo.png")));
     imgAbout->hide();
 
-    Image1 = place<Image>(this, 120, 2160, 1860, 3390);
-    Image1->setPicture(QPixmap(QStringLiteral(":/images/strokes.png")));
+    Image1 = place<Image>(this, QStringLiteral("Image1"), 120, 2160, 1860, 3390);
+    Image1->letPicture(QPixmap(QStringLiteral(":/images/strokes.png")));
     Image1->hide();
 
-    PicBox = place<PictureBox>(this, 2520, 0, 3855, 2055);
-    PicBox->setOpaque(true);
-    PicBox->setBackColor(LightGrey);
-    PicBox->setBorder(true);
+    PicBox = place<PictureBox>(this, QStringLiteral("PicBox"), 2520, 0, 3855, 2055);
+    PicBox->letOpaque(true);
+    PicBox->letBackColor(LightGrey);
+    PicBox->letBorder(true);
     PicBox->useFont(QStringLiteral("MS Sans Serif"), 9.75, true);
     PicBox->setFocusPolicy(Qt::StrongFocus);
 
     // The banner lines take the window's font, not the banner's.
-    LBL1 = place<kivo::Label>(PicBox, 720, 480, 2655, 255);
+    LBL1 = place<kivo::Label>(PicBox, QStringLiteral("LBL1"), 720, 480, 2655, 255);
     LBL1->useFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-    LBL1->setForeColor(Blue);
-    LBL1->setCaption(QStringLiteral("VELMORA CO. PRODUCTS"));
+    LBL1->letForeColor(Blue);
+    LBL1->letCaption(QStringLiteral("VELMORA CO. PRODUCTS"));
 
-    LBL2 = place<kivo::Label>(PicBox, 480, 1200, 2610, 195);
+    LBL2 = place<kivo::Label>(PicBox, QStringLiteral("LBL2"), 480, 1200, 2610, 195);
     LBL2->useFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-    LBL2->setForeColor(Blue);
-    LBL2->setAutoSize(true);
-    LBL2->setCaption(QStringLiteral("SOFTWARES FOR WINDOWS"));
+    LBL2->letForeColor(Blue);
+    LBL2->letAutoSize(true);
+    LBL2->letCaption(QStringLiteral("SOFTWARES FOR WINDOWS"));
 
-    fra = place<Frame>(this, 2160, 2160, 4095, 3015);
+    fra = place<Frame>(this, QStringLiteral("fra"), 2160, 2160, 4095, 3015);
     fra->hide();
 
-    LbModo = placeLine(fra, 240, 240, 690, 195, QStringLiteral("LbModo"));
-    Label[4] = placeLine(fra, 240, 510, 780, 195, QStringLiteral("Memória:"));
-    LbMemoria = placeLine(fra, 2370, 510, 720, 195, QStringLiteral("Memoria"));
-    Label[5] = placeLine(fra, 240, 780, 1860, 195, QStringLiteral("Recursos do Sistema:"));
-    LbRecursos = placeLine(fra, 2370, 780, 810, 195, QStringLiteral("Recursos"));
+    LbModo = placeLine(fra, QStringLiteral("LbModo"), 240, 240, 690, 195, QStringLiteral("LbModo"));
+    Labels[4] = placeLine(fra, QStringLiteral("Labels[4]"), 240, 510, 780, 195, QStringLiteral("Memória:"));
+    LbMemoria = placeLine(fra, QStringLiteral("LbMemoria"), 2370, 510, 720, 195, QStringLiteral("Memoria"));
+    Labels[5] =
+        placeLine(fra, QStringLiteral("Labels[5]"), 240, 780, 1860, 195, QStringLiteral("Recursos do Sistema:"));
+    LbRecursos = placeLine(fra, QStringLiteral("LbRecursos"), 2370, 780, 810, 195, QStringLiteral("Recursos"));
 
-    Label[0] = placeLine(fra, 1275, 1560, 1455, 240, QStringLiteral("VELMORA"));
-    Label[0]->setForeColor(Blue);
-    Label[0]->setCentered(true);
-    Label[0]->useFont(QStringLiteral("MS Sans Serif"), 9.75, true, false, true);
+    Labels[0] = placeLine(fra, QStringLiteral("Labels[0]"), 1275, 1560, 1455, 240, QStringLiteral("VELMORA"));
+    Labels[0]->letForeColor(Blue);
+    Labels[0]->letCentered(true);
+    Labels[0]->useFont(QStringLiteral("MS Sans Serif"), 9.75, true, false, true);
 
-    Label[3] = placeLine(fra, 795, 1920, 2550, 225, QStringLiteral("Criado por Marcos Antunes Velloso"));
-    Label[3]->setCentered(true);
-    Label[3]->useFont(QStringLiteral("Arial"), 9, true);
+    Labels[3] = placeLine(fra, QStringLiteral("Labels[3]"), 795, 1920, 2550, 225,
+                          QStringLiteral("Criado por Marcos Antunes Velloso"));
+    Labels[3]->letCentered(true);
+    Labels[3]->useFont(QStringLiteral("Arial"), 9, true);
 
-    Label[6] = placeLine(fra, 240, 2280, 3555, 240, QStringLiteral("Telefone: (011) 5550-4817"));
-    Label[6]->setCentered(true);
-    Label[6]->useFont(QStringLiteral("Arial"), 9.75, true);
+    Labels[6] =
+        placeLine(fra, QStringLiteral("Labels[6]"), 240, 2280, 3555, 240, QStringLiteral("Telefone: (011) 5550-4817"));
+    Labels[6]->letCentered(true);
+    Labels[6]->useFont(QStringLiteral("Arial"), 9.75, true);
 
-    Label1 = place<kivo::Label>(fra, 720, 2640, 2685, 240);
-    Label1->setOpaque(true);
-    Label1->setForeColor(Blue);
+    Label1 = place<kivo::Label>(fra, QStringLiteral("Label1"), 720, 2640, 2685, 240);
+    Label1->letOpaque(true);
+    Label1->letForeColor(Blue);
     Label1->useFont(QStringLiteral("MS Sans Serif"), 9.75, true);
-    Label1->setAutoSize(true);
-    Label1->setCaption(QStringLiteral("contato@velmora.example"));
+    Label1->letAutoSize(true);
+    Label1->letCaption(QStringLiteral("contato@velmora.example"));
 
-    cmdOk = place<CommandButton>(this, 5160, 5280, 915, 405);
-    cmdOk->setCaption(QStringLiteral("&OK"));
-    cmdOk->setBackColor(colors::WindowBackground);
+    cmdOk = place<CommandButton>(this, QStringLiteral("cmdOk"), 5160, 5280, 915, 405);
+    cmdOk->letCaption(QStringLiteral("&OK"));
+    cmdOk->letBackColor(colors::WindowBackground);
     cmdOk->onClick = [this] { cmdOk_Click(); };
     cmdOk->hide();
-    setDefaultButton(cmdOk);
+    letDefaultButton(cmdOk);
 
-    setTabOrder({cmdOk, PicBox});
+    chainTabOrder({cmdOk, PicBox});
 }
 
 void frmAbout::Form_Load()
 {
     if ((system.GetWinFlags() & SystemInfo::WF_ENHANCED) != 0)
-        LbModo->setCaption(QStringLiteral("Modo 386 avançado"));
+        LbModo->letCaption(QStringLiteral("Modo 386 avançado"));
     else
-        LbModo->setCaption(QStringLiteral("Modo Standard"));
-    LbMemoria->setCaption(QString::number(system.GetFreeSpace() / 1024) + QStringLiteral(" KB livres"));
-    LbRecursos->setCaption(QString::number(system.GetFreeSystemResources()) + QStringLiteral("% livre"));
+        LbModo->letCaption(QStringLiteral("Modo Standard"));
+    LbMemoria->letCaption(QString::number(system.GetFreeSpace() / 1024) + QStringLiteral(" KB livres"));
+    LbRecursos->letCaption(QString::number(system.GetFreeSystemResources()) + QStringLiteral("% livre"));
 }
 
 void frmAbout::Form_Activate()
@@ -181,39 +185,39 @@ void frmAbout::Form_Activate()
     Pace pace(*this);
     pace.hold();
 
-    const auto posPicBox = static_cast<std::int16_t>(std::lround(PicBox->Left()));
-    PicBox->setLeft(0);
-    const double larguraJanela = Width();
-    setWidth(PicBox->Width());
-    setHeight(PicBox->Height());
+    const auto posPicBox = static_cast<std::int16_t>(std::lround(PicBox->getLeft()));
+    PicBox->letLeft(0);
+    const double larguraJanela = getWidth();
+    letWidth(PicBox->getWidth());
+    letHeight(PicBox->getHeight());
     imgAbout->hide();
-    LBL1->setLeft(-2400);
-    LBL1->setTop(1320);
-    LBL2->setLeft(4000);
-    LBL2->setTop(480);
+    LBL1->letLeft(-2400);
+    LBL1->letTop(1320);
+    LBL2->letLeft(4000);
+    LBL2->letTop(480);
 
-    while (LBL1->Left() < 720) {
-        LBL1->setLeft(LBL1->Left() + 20);
+    while (LBL1->getLeft() < 720) {
+        LBL1->letLeft(LBL1->getLeft() + 20);
         pace.step();
     }
-    while (LBL2->Left() > 600) {
-        LBL2->setLeft(LBL2->Left() - 20);
+    while (LBL2->getLeft() > 600) {
+        LBL2->letLeft(LBL2->getLeft() - 20);
         pace.step();
     }
-    while (LBL1->Top() > 480) {
-        LBL1->setTop(LBL1->Top() - 10);
-        LBL2->setTop(LBL2->Top() + 10);
+    while (LBL1->getTop() > 480) {
+        LBL1->letTop(LBL1->getTop() - 10);
+        LBL2->letTop(LBL2->getTop() + 10);
         pace.step();
     }
 
-    setHeight(Width());
-    while (Width() < larguraJanela) {
-        setWidth(Width() + 50);
-        setHeight(Height() + 50);
+    letHeight(getWidth());
+    while (getWidth() < larguraJanela) {
+        letWidth(getWidth() + 50);
+        letHeight(getHeight() + 50);
         pace.step();
     }
-    while (PicBox->Left() < posPicBox) {
-        PicBox->setLeft(PicBox->Left() + 50);
+    while (PicBox->getLeft() < posPicBox) {
+        PicBox->letLeft(PicBox->getLeft() + 50);
         pace.step();
     }
 
@@ -225,7 +229,7 @@ void frmAbout::Form_Activate()
 
 void frmAbout::cmdOk_Click()
 {
-    forms().close(this);
+    forms().Unload(this);
 }
 
 } // namespace kivo

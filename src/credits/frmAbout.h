@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormNames.h"
 #include "SystemInfo.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
@@ -14,7 +15,7 @@ namespace kivo {
 class frmAbout : public Form {
     Q_OBJECT
 public:
-    static inline const QString Name = QStringLiteral("frmAbout");
+    static inline const QString& Name = formNames::frmAbout;
 
     frmAbout(FormManager& forms, SystemInfo& system);
 
@@ -30,7 +31,7 @@ public:
     kivo::Label* LbModo;
     kivo::Label* LbMemoria;
     kivo::Label* LbRecursos;
-    std::map<int, kivo::Label*> Label; // members 0, 3, 4, 5 and 6
+    std::map<int, kivo::Label*> Labels; // the control array Label: members 0, 3, 4, 5 and 6
     kivo::Label* Label1;
     CommandButton* cmdOk;
 

@@ -17,59 +17,59 @@ QString q(const std::string& text)
 
 Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral(":/images/flames.png")), 1, 25)
 {
-    setCaption(QStringLiteral("É só perguntar que eu adivinho"));
-    setBorder(Border::FixedDialog, false, false);
-    setShowInTaskbar(false);
-    setIcon(QStringLiteral("kivo"));
-    setBackColor(colors::rgb(0, 0, 0));
-    setPicture(QPixmap(QStringLiteral(":/images/background.png")));
+    letCaption(QStringLiteral("É só perguntar que eu adivinho"));
+    letBorder(Border::FixedDialog, false, false);
+    letShowInTaskbar(false);
+    letIcon(QStringLiteral("kivo"));
+    letBackColor(colors::rgb(0, 0, 0));
+    letPicture(QPixmap(QStringLiteral(":/images/background.png")));
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSizeF(14.25);
     setFont(font);
-    Move(3330, 1635, 6450, 6465);
+    letBounds(3330, 1635, 6450, 6465);
 
     // Stacking follows creation: the answer lies under the flames, the flames stack left to right.
-    lblResp = place<Label>(this, 240, 4035, 6015, 615);
+    lblResp = place<Label>(this, QStringLiteral("lblResp"), 240, 4035, 6015, 615);
     lblResp->useFont(QStringLiteral("Times New Roman"), 14.25, true);
-    lblResp->setForeColor(colors::rgb(255, 255, 255));
-    lblResp->setCentered(true);
+    lblResp->letForeColor(colors::rgb(255, 255, 255));
+    lblResp->letCentered(true);
     lblResp->setWordWrap(true);
 
     for (int i = 0; i < 24; ++i) {
-        PCT[i] = place<PictureBox>(this, 120 + 240 * i, 4035, 300, 850);
+        PCT[i] = place<PictureBox>(this, QStringLiteral("PCT[%1]").arg(i), 120 + 240 * i, 4035, 300, 850);
         PCT[i]->hide();
     }
 
-    img[0] = place<Image>(this, 120, 120, 480, 480);
-    img[0]->setPicture(QPixmap(QStringLiteral(":/images/eye.png")));
+    img[0] = place<Image>(this, QStringLiteral("img[0]"), 120, 120, 480, 480);
+    img[0]->letPicture(QPixmap(QStringLiteral(":/images/eye.png")));
     img[0]->hide();
 
-    lblopt = place<Label>(this, 2520, 1800, 135, 135);
+    lblopt = place<Label>(this, QStringLiteral("lblopt"), 2520, 1800, 135, 135);
 
-    lbl = place<Label>(this, 120, 5160, 1965, 195);
+    lbl = place<Label>(this, QStringLiteral("lbl"), 120, 5160, 1965, 195);
     lbl->useFont(QStringLiteral("MS Sans Serif"), 8.25);
-    lbl->setForeColor(colors::rgb(255, 255, 255));
-    lbl->setAutoSize(true);
-    lbl->setCaption(QStringLiteral("Faça aqui a sua Pergunta..."));
+    lbl->letForeColor(colors::rgb(255, 255, 255));
+    lbl->letAutoSize(true);
+    lbl->letCaption(QStringLiteral("Faça aqui a sua Pergunta..."));
 
-    TxtP = place<TextBox>(this, 120, 5400, 6135, 375);
+    TxtP = place<TextBox>(this, QStringLiteral("TxtP"), 120, 5400, 6135, 375);
     TxtP->useFont(QStringLiteral("MS Sans Serif"), 8.25);
-    TxtP->setForeColor(colors::WindowText);
-    TxtP->setBackColor(colors::WindowBackground);
+    TxtP->letForeColor(colors::WindowText);
+    TxtP->letBackColor(colors::WindowBackground);
 
-    cmdPerg = place<CommandButton>(this, 5040, 5760, 1215, 375);
+    cmdPerg = place<CommandButton>(this, QStringLiteral("cmdPerg"), 5040, 5760, 1215, 375);
     cmdPerg->useFont(QStringLiteral("MS Sans Serif"), 8.25);
-    cmdPerg->setCaption(QStringLiteral("&Pergunta..."));
+    cmdPerg->letCaption(QStringLiteral("&Pergunta..."));
 
-    tmr = new Timer(this);
-    tmr->setInterval(100);
+    tmr = new Timer(this, QStringLiteral("tmr"));
+    tmr->letInterval(100);
 
     TxtP->onKeyPress = [this](int& KeyAscii) { TxtP_KeyPress(KeyAscii); };
     cmdPerg->onClick = [this] { cmdPerg_Click(); };
     tmr->onTimer = [this] { tmr_Timer(); };
     lblopt->onDblClick = [this] { lblopt_DblClick(); };
 
-    setTabOrder({TxtP, cmdPerg});
+    chainTabOrder({TxtP, cmdPerg});
 }
 
 void Form1::Form_Load()
@@ -101,27 +101,27 @@ void Form1::Form_Activate()
     }
     const store::Dynaset& row = *rsConfig;
     if (const auto v = store::readText(row, "lbl1font"))
-        lbl->setFontName(q(*v));
+        lbl->letFontName(q(*v));
     if (const auto v = store::readText(row, "lbl1caption"))
-        lbl->setCaption(q(*v));
+        lbl->letCaption(q(*v));
     if (const auto v = store::readColor(row, "lbl1cor"))
-        lbl->setForeColor(*v);
+        lbl->letForeColor(*v);
     if (const auto v = store::readText(row, "txtFont"))
-        TxtP->setFontName(q(*v));
+        TxtP->letFontName(q(*v));
     if (const auto v = store::readColor(row, "txtCor"))
-        TxtP->setForeColor(*v);
+        TxtP->letForeColor(*v);
     if (const auto v = store::readText(row, "cmdCaption"))
-        cmdPerg->setCaption(q(*v));
+        cmdPerg->letCaption(q(*v));
     if (const auto v = store::readFlag(row, "lbl1sublinhado"))
-        lbl->setFontUnderline(*v);
+        lbl->letFontUnderline(*v);
     if (const auto v = store::readFlag(row, "lbl1bold"))
-        lbl->setFontBold(*v);
+        lbl->letFontBold(*v);
     if (const auto v = store::readFlag(row, "lbl1italic"))
-        lbl->setFontItalic(*v);
+        lbl->letFontItalic(*v);
     if (const auto v = store::readFlag(row, "txtbold"))
-        TxtP->setFontBold(*v);
+        TxtP->letFontBold(*v);
     if (const auto v = store::readFlag(row, "Txtitalic"))
-        TxtP->setFontItalic(*v);
+        TxtP->letFontItalic(*v);
 }
 
 QString Form1::textOf(const store::Value& value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormNames.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
 #include "shell/PictureClip.h"
@@ -16,7 +17,7 @@ namespace kivo {
 class Form1 : public Form {
     Q_OBJECT
 public:
-    static inline const QString Name = QStringLiteral("Form1");
+    static inline const QString& Name = formNames::Form1;
 
     explicit Form1(FormManager& forms);
 

@@ -19,10 +19,10 @@ void Form1::lblopt_DblClick()
         }
             .join(QChar('\n'));
     forms().dialogs().MsgBox(welcome, Dialogs::Critical, QStringLiteral("Velmora Corporation"));
-    forms().Show(QStringLiteral("Frmcarrega"));
-    forms().Show(QStringLiteral("FrmConfig"));
-    if (forms().isOpen(QStringLiteral("Frmcarrega")))
-        forms().bringToFront(QStringLiteral("Frmcarrega"));
+    forms().Show(formNames::Frmcarrega);
+    forms().Show(formNames::FrmConfig);
+    if (forms().isOpen(formNames::Frmcarrega))
+        forms().bringToFront(formNames::Frmcarrega);
 }
 
 } // namespace kivo

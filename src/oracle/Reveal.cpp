@@ -6,12 +6,12 @@ void Form1::cmdPerg_Click()
 {
     posPerg = 1;
     if (respSecreta.isEmpty()) {
-        lblResp->setCaption(textOf(rsResps->field("Resp")));
+        lblResp->letCaption(textOf(rsResps->field("Resp")));
         store::advanceWithWrap(*rsResps);
         return;
     }
     revelando = true;
-    tmr->setEnabled(true);
+    tmr->letEnabled(true);
     store::advanceWithWrap(*rsPergs);
     readCurrentQuestion();
     store::advanceWithWrap(*rsResps);
@@ -21,27 +21,27 @@ void Form1::tmr_Timer()
 {
     if (revelando) {
         img[0]->show();
-        img[0]->setTop(img[0]->Top() + 20);
+        img[0]->letTop(img[0]->getTop() + 20);
         if (indChama == 24) {
             indChama = 23;
             revelando = false;
             return;
         }
         PCT[indChama]->show();
-        PCT[indChama]->setPicture(pcc.GraphicCell(indChama));
+        PCT[indChama]->letPicture(pcc.GraphicCell(indChama));
         ++indChama;
     } else {
-        img[0]->setTop(img[0]->Top() - 20);
-        lblResp->setCaption(respSecreta);
+        img[0]->letTop(img[0]->getTop() - 20);
+        lblResp->letCaption(respSecreta);
         PCT[indChama]->hide();
         --indChama;
         if (indChama < 0) {
             indChama = 0;
             respSecreta.clear();
             img[0]->hide();
-            tmr->setEnabled(false);
-            TxtP->setText(QString());
-            TxtP->SetFocus();
+            tmr->letEnabled(false);
+            TxtP->letText(QString());
+            TxtP->takeFocus();
         }
     }
 }

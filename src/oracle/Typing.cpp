@@ -40,10 +40,10 @@ void Form1::TxtP_KeyPress(int& KeyAscii)
         modoSecreto = false;
         KeyAscii = 0;
     }
-    const bool captured = (KeyAscii == Semicolon && TxtP->Text().isEmpty()) || modoSecreto;
+    const bool captured = (KeyAscii == Semicolon && TxtP->getText().isEmpty()) || modoSecreto;
     if (!captured)
         return;
-    lblResp->setCaption(QString());
+    lblResp->letCaption(QString());
     modoSecreto = true;
     const int c = KeyAscii;
     KeyAscii = 0;
@@ -57,10 +57,10 @@ void Form1::TxtP_KeyPress(int& KeyAscii)
     }
     // Counted in characters, so that one outside the 16-bit range is never shown in halves.
     if (const QString next = characterAt(pergAtual, posPerg); !next.isEmpty())
-        TxtP->setText(TxtP->Text() + next);
+        TxtP->letText(TxtP->getText() + next);
     // Stops at the top of its 16 bits; the box stopped growing long before.
     posPerg = static_cast<std::int16_t>(std::min(posPerg + 1, 32767));
-    TxtP->SendKeysEnd();
+    TxtP->sendKeysEnd();
 }
 
 } // namespace kivo

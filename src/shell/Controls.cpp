@@ -10,64 +10,26 @@ namespace kivo {
 
 Control::Control(QWidget* self) : self(self) {}
 
-void Control::setLeft(double twips)
+void Control::applyBounds(bool)
 {
-    left = twips;
-    applyGeometry();
-}
-
-void Control::setTop(double twips)
-{
-    top = twips;
-    applyGeometry();
-}
-
-void Control::setWidth(double twips)
-{
-    width = twips;
-    applyGeometry();
-}
-
-void Control::setHeight(double twips)
-{
-    height = twips;
-    applyGeometry();
-}
-
-void Control::Move(double l, double t, double w, double h)
-{
-    left = l;
-    top = t;
-    width = w;
-    height = h;
-    applyGeometry();
-}
-
-bool Control::Visible() const
-{
-    return !self->isHidden();
-}
-
-void Control::applyGeometry()
-{
-    self->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
+    self->setGeometry(bounds.inPixels());
 }
 
 void Control::fitToContents()
 {
     self->adjustSize();
-    width = twips::fromPixels(self->width());
-    height = twips::fromPixels(self->height());
-    applyGeometry();
+    bounds.width = twips::fromPixels(self->width());
+    bounds.height = twips::fromPixels(self->height());
+    applyBounds(false);
 }
 
-void Control::setForeColor(std::int32_t color)
+void Control::letForeColor(std::int32_t color)
 {
     foreColor = color;
     applyColors();
 }
 
-void Control::setBackColor(std::int32_t color)
+void Control::letBackColor(std::int32_t color)
 {
     backColor = color;
     applyColors();
@@ -83,27 +45,27 @@ void Control::applyColors()
     self->setPalette(palette);
 }
 
-QString Control::FontName() const
+QString Control::getFontName() const
 {
     return self->font().family();
 }
 
-double Control::FontSize() const
+double Control::getFontSize() const
 {
     return self->font().pointSizeF();
 }
 
-bool Control::FontBold() const
+bool Control::getFontBold() const
 {
     return self->font().bold();
 }
 
-bool Control::FontItalic() const
+bool Control::getFontItalic() const
 {
     return self->font().italic();
 }
 
-bool Control::FontUnderline() const
+bool Control::getFontUnderline() const
 {
     return self->font().underline();
 }
@@ -116,27 +78,27 @@ void Control::changeFont(const std::function<void(QFont&)>& change)
     contentChanged();
 }
 
-void Control::setFontName(const QString& name)
+void Control::letFontName(const QString& name)
 {
     changeFont([&](QFont& f) { f.setFamily(name); });
 }
 
-void Control::setFontSize(double points)
+void Control::letFontSize(double points)
 {
     changeFont([&](QFont& f) { f.setPointSizeF(points); });
 }
 
-void Control::setFontBold(bool on)
+void Control::letFontBold(bool on)
 {
     changeFont([&](QFont& f) { f.setBold(on); });
 }
 
-void Control::setFontItalic(bool on)
+void Control::letFontItalic(bool on)
 {
     changeFont([&](QFont& f) { f.setItalic(on); });
 }
 
-void Control::setFontUnderline(bool on)
+void Control::letFontUnderline(bool on)
 {
     changeFont([&](QFont& f) { f.setUnderline(on); });
 }
@@ -160,24 +122,24 @@ Label::Label(QWidget* container) : QLabel(container), Control(this)
     setIndent(0);
 }
 
-void Label::setCaption(const QString& caption)
+void Label::letCaption(const QString& caption)
 {
     setText(caption);
     contentChanged();
 }
 
-void Label::setAutoSize(bool on)
+void Label::letAutoSize(bool on)
 {
     autoSize = on;
     contentChanged();
 }
 
-void Label::setOpaque(bool on)
+void Label::letOpaque(bool on)
 {
     setAutoFillBackground(on);
 }
 
-void Label::setCentered(bool on)
+void Label::letCentered(bool on)
 {
     setAlignment((on ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
@@ -188,7 +150,7 @@ void Label::contentChanged()
         return;
     // An empty caption shrinks the label to nothing, as it does on the original toolkit.
     if (text().isEmpty()) {
-        Move(Left(), Top(), 0, 0);
+        letBounds(getLeft(), getTop(), 0, 0);
         return;
     }
     fitToContents();
@@ -196,15 +158,15 @@ void Label::contentChanged()
 
 void Label::mousePressEvent(QMouseEvent* event)
 {
-    pressed = event->button() == Qt::LeftButton;
+    leftButtonDown = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+    if (leftButtonDown && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
         onClick();
-    pressed = false;
+    leftButtonDown = false;
     QLabel::mouseReleaseEvent(event);
 }
 
@@ -224,18 +186,18 @@ TextBox::TextBox(QWidget* container) : QLineEdit(container), Control(this)
     setDragEnabled(false);
 }
 
-void TextBox::setText(const QString& text)
+void TextBox::letText(const QString& text)
 {
-    QLineEdit::setText(text);
+    setText(text);
     setCursorPosition(0);
 }
 
-void TextBox::SetFocus()
+void TextBox::takeFocus()
 {
     setFocus(Qt::OtherFocusReason);
 }
 
-void TextBox::SendKeysEnd()
+void TextBox::sendKeysEnd()
 {
     end(false);
 }
@@ -319,7 +281,7 @@ CheckBox::CheckBox(QWidget* container) : QCheckBox(container), Control(this)
     });
 }
 
-void CheckBox::setValue(int value)
+void CheckBox::letValue(int value)
 {
     const bool on = value != 0;
     if (on == isChecked())
@@ -340,7 +302,7 @@ ComboBox::ComboBox(QWidget* container) : QComboBox(container), Control(this)
     });
 }
 
-void ComboBox::AddItem(const QString& item)
+void ComboBox::appendItem(const QString& item)
 {
     const int selected = currentIndex();
     const QString typed = currentText();
@@ -354,16 +316,16 @@ void ComboBox::AddItem(const QString& item)
 PictureBox::PictureBox(QWidget* container) : QLabel(container), Control(this)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setBorder(false);
+    letBorder(false);
 }
 
-void PictureBox::setPicture(const QPixmap& newPicture)
+void PictureBox::letPicture(const QPixmap& pixmap)
 {
-    picture = newPicture;
-    setPixmap(twips::forScreen(picture));
+    original = pixmap;
+    setPixmap(twips::forScreen(original));
 }
 
-void PictureBox::setBorder(bool single)
+void PictureBox::letBorder(bool single)
 {
     setFrameStyle(single ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     setLineWidth(1);
@@ -374,17 +336,17 @@ Image::Image(QWidget* container) : QLabel(container), Control(this)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void Image::setPicture(const QPixmap& newPicture)
+void Image::letPicture(const QPixmap& pixmap)
 {
-    picture = newPicture;
-    setPixmap(stretch ? picture : twips::forScreen(picture));
+    original = pixmap;
+    setPixmap(stretch ? original : twips::forScreen(original));
 }
 
-void Image::setStretch(bool on)
+void Image::letStretch(bool on)
 {
     stretch = on;
     setScaledContents(on);
-    setPicture(picture);
+    letPicture(original);
 }
 
 Frame::Frame(QWidget* container) : QGroupBox(container), Control(this)
@@ -392,8 +354,9 @@ Frame::Frame(QWidget* container) : QGroupBox(container), Control(this)
     setAutoFillBackground(true);
 }
 
-Line::Line(QWidget* container, double x1, double y1, double x2, double y2) : QWidget(container)
+Line::Line(QWidget* container, const QString& name, double x1, double y1, double x2, double y2) : QWidget(container)
 {
+    setObjectName(name);
     const int left = twips::toPixels(std::min(x1, x2));
     const int top = twips::toPixels(std::min(y1, y2));
     setGeometry(left, top, std::max(1, twips::toPixels(std::abs(x2 - x1))),
@@ -413,30 +376,31 @@ void Line::paintEvent(QPaintEvent*)
 
 Gauge::Gauge(QWidget* container) : QProgressBar(container), Control(this)
 {
-    setRange(0, max);
-    QProgressBar::setValue(0);
+    setRange(0, gaugeMax);
+    setValue(0);
     setAlignment(Qt::AlignCenter);
 }
 
-void Gauge::setMax(std::int16_t newMax)
+void Gauge::letMax(std::int16_t max)
 {
-    max = newMax;
-    setRange(0, std::max<int>(0, max));
+    gaugeMax = max;
+    setRange(0, std::max<int>(0, gaugeMax));
 }
 
-void Gauge::setValue(std::int16_t newValue)
+void Gauge::letValue(std::int16_t value)
 {
-    if (newValue == value)
+    if (value == gaugeValue)
         return;
-    value = newValue;
+    gaugeValue = value;
     // The bar repaints itself at once whenever what it shows changes.
-    QProgressBar::setValue(std::clamp<int>(value, 0, std::max<int>(0, max)));
+    setValue(std::clamp<int>(gaugeValue, 0, std::max<int>(0, gaugeMax)));
     if (onChange)
         onChange();
 }
 
-Timer::Timer(QObject* owner) : QObject(owner)
+Timer::Timer(QObject* owner, const QString& name) : QObject(owner)
 {
+    setObjectName(name);
     // A child, so that closing the form finds and stops it.
     timer.setParent(this);
     timer.setTimerType(Qt::PreciseTimer);
@@ -446,7 +410,7 @@ Timer::Timer(QObject* owner) : QObject(owner)
     });
 }
 
-void Timer::setEnabled(bool on)
+void Timer::letEnabled(bool on)
 {
     if (!on)
         timer.stop();

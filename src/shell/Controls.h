@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Twips.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,41 +17,30 @@
 
 namespace kivo {
 
+// Naming rule: an old-toolkit property is getName()/letName() (its Property Get/Let); no member takes a Qt name.
+
 // What every control of a form shares: a place in twips within its container, colours held as
 // numbers, and a font described by name, size and flags. The widget shows them in pixels.
-class Control {
+class Control : public twips::Placed {
 public:
     explicit Control(QWidget* self);
-    virtual ~Control() = default;
 
-    double Left() const { return left; }
-    double Top() const { return top; }
-    double Width() const { return width; }
-    double Height() const { return height; }
-    void setLeft(double twips);
-    void setTop(double twips);
-    void setWidth(double twips);
-    void setHeight(double twips);
-    void Move(double left, double top, double width, double height);
+    std::int32_t getForeColor() const { return foreColor.value_or(0); }
+    std::int32_t getBackColor() const { return backColor.value_or(0); }
+    void letForeColor(std::int32_t color);
+    void letBackColor(std::int32_t color);
 
-    bool Visible() const;
-
-    std::int32_t ForeColor() const { return foreColor.value_or(0); }
-    std::int32_t BackColor() const { return backColor.value_or(0); }
-    void setForeColor(std::int32_t color);
-    void setBackColor(std::int32_t color);
-
-    QString FontName() const;
-    double FontSize() const;
-    bool FontBold() const;
-    bool FontItalic() const;
-    bool FontUnderline() const;
+    QString getFontName() const;
+    double getFontSize() const;
+    bool getFontBold() const;
+    bool getFontItalic() const;
+    bool getFontUnderline() const;
     // A new font name keeps size and flags.
-    void setFontName(const QString& name);
-    void setFontSize(double points);
-    void setFontBold(bool on);
-    void setFontItalic(bool on);
-    void setFontUnderline(bool on);
+    void letFontName(const QString& name);
+    void letFontSize(double points);
+    void letFontBold(bool on);
+    void letFontItalic(bool on);
+    void letFontUnderline(bool on);
     void useFont(const QString& name, double points, bool bold = false, bool italic = false, bool underline = false);
 
 protected:
@@ -59,23 +50,24 @@ protected:
     virtual QPalette::ColorRole backRole() const { return QPalette::Window; }
     // Takes the size from the widget's own size hint, in whole pixels.
     void fitToContents();
+    void applyBounds(bool moved) override;
 
 private:
-    void applyGeometry();
     void applyColors();
     void changeFont(const std::function<void(QFont&)>& change);
 
     QWidget* self;
-    double left = 0, top = 0, width = 0, height = 0;
     std::optional<std::int32_t> foreColor, backColor;
 };
 
-// Builds a control in its container at its place in twips, as a form's layout reads.
+// Builds a control in its container at its place in twips, as a form's layout reads, under the
+// name that finds it again.
 template <class C, class... Args>
-C* place(QWidget* container, double left, double top, double width, double height, Args&&... args)
+C* place(QWidget* container, const QString& name, double left, double top, double width, double height, Args&&... args)
 {
     auto* control = new C(container, std::forward<Args>(args)...);
-    control->Move(left, top, width, height);
+    control->setObjectName(name);
+    control->letBounds(left, top, width, height);
     return control;
 }
 
@@ -83,14 +75,14 @@ class Label : public QLabel, public Control {
 public:
     explicit Label(QWidget* container);
 
-    QString Caption() const { return text(); }
-    void setCaption(const QString& caption);
+    QString getCaption() const { return text(); }
+    void letCaption(const QString& caption);
     // Sizes itself to its caption and font, as a label with auto-size does.
-    void setAutoSize(bool on);
-    bool AutoSize() const { return autoSize; }
+    void letAutoSize(bool on);
+    bool getAutoSize() const { return autoSize; }
     // Opaque labels fill their background with BackColor; transparent ones show what lies beneath.
-    void setOpaque(bool on);
-    void setCentered(bool on);
+    void letOpaque(bool on);
+    void letCentered(bool on);
 
     std::function<void()> onClick;
     std::function<void()> onDblClick;
@@ -103,19 +95,19 @@ protected:
 
 private:
     bool autoSize = false;
-    bool pressed = false;
+    bool leftButtonDown = false;
 };
 
 class TextBox : public QLineEdit, public Control {
 public:
     explicit TextBox(QWidget* container);
 
-    QString Text() const { return text(); }
+    QString getText() const { return text(); }
     // Assigning the text puts the caret at the start.
-    void setText(const QString& text);
-    void SetFocus();
+    void letText(const QString& text);
+    void takeFocus();
     // The key string "{END}": the caret goes after the last character.
-    void SendKeysEnd();
+    void sendKeysEnd();
 
     // Runs for each character typed or committed by an input method, before the box takes it;
     // a code set to 0 discards the character.
@@ -137,8 +129,8 @@ class CommandButton : public QPushButton, public Control {
 public:
     explicit CommandButton(QWidget* container);
 
-    QString Caption() const { return text(); }
-    void setCaption(const QString& caption) { setText(caption); }
+    QString getCaption() const { return text(); }
+    void letCaption(const QString& caption) { setText(caption); }
 
     std::function<void()> onClick;
 
@@ -151,11 +143,11 @@ class CheckBox : public QCheckBox, public Control {
 public:
     explicit CheckBox(QWidget* container);
 
-    QString Caption() const { return text(); }
-    void setCaption(const QString& caption) { setText(caption); }
-    int Value() const { return isChecked() ? 1 : 0; }
+    QString getCaption() const { return text(); }
+    void letCaption(const QString& caption) { setText(caption); }
+    int getValue() const { return isChecked() ? 1 : 0; }
     // Runs Click when the value changes, as a user's toggle does; the same value runs nothing.
-    void setValue(int value);
+    void letValue(int value);
 
     std::function<void()> onClick;
 };
@@ -164,11 +156,11 @@ class ComboBox : public QComboBox, public Control {
 public:
     explicit ComboBox(QWidget* container);
 
-    // Appends at the end; the edit field keeps its text, as it starts empty.
-    void AddItem(const QString& item);
-    QString Text() const { return currentText(); }
-    int ListCount() const { return count(); }
-    QString List(int index) const { return itemText(index); }
+    // The old toolkit's AddItem: appends at the end; the edit field keeps its text, as it starts empty.
+    void appendItem(const QString& item);
+    QString getText() const { return currentText(); }
+    int getListCount() const { return count(); }
+    QString getList(int index) const { return itemText(index); }
 
     // Runs when the user picks an item from the list, never for typing in the edit field.
     std::function<void()> onClick;
@@ -183,13 +175,13 @@ class PictureBox : public QLabel, public Control {
 public:
     explicit PictureBox(QWidget* container);
 
-    void setPicture(const QPixmap& picture);
-    QPixmap Picture() const { return picture; }
-    void setBorder(bool single);
-    void setOpaque(bool on) { setAutoFillBackground(on); }
+    void letPicture(const QPixmap& pixmap);
+    QPixmap getPicture() const { return original; }
+    void letBorder(bool single);
+    void letOpaque(bool on) { setAutoFillBackground(on); }
 
 private:
-    QPixmap picture;
+    QPixmap original;
 };
 
 // An image shows its picture at its natural size, or stretched to the control's size.
@@ -197,12 +189,12 @@ class Image : public QLabel, public Control {
 public:
     explicit Image(QWidget* container);
 
-    void setPicture(const QPixmap& picture);
-    QPixmap Picture() const { return picture; }
-    void setStretch(bool on);
+    void letPicture(const QPixmap& pixmap);
+    QPixmap getPicture() const { return original; }
+    void letStretch(bool on);
 
 private:
-    QPixmap picture;
+    QPixmap original;
     bool stretch = false;
 };
 
@@ -210,14 +202,14 @@ class Frame : public QGroupBox, public Control {
 public:
     explicit Frame(QWidget* container);
 
-    QString Caption() const { return title(); }
-    void setCaption(const QString& caption) { setTitle(caption); }
+    QString getCaption() const { return title(); }
+    void letCaption(const QString& caption) { setTitle(caption); }
 };
 
 // A straight line between two points of its container, in twips.
 class Line : public QWidget {
 public:
-    Line(QWidget* container, double x1, double y1, double x2, double y2);
+    Line(QWidget* container, const QString& name, double x1, double y1, double x2, double y2);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -228,27 +220,27 @@ class Gauge : public QProgressBar, public Control {
 public:
     explicit Gauge(QWidget* container);
 
-    std::int16_t Max() const { return max; }
-    std::int16_t Value() const { return value; }
-    void setMax(std::int16_t max);
-    void setValue(std::int16_t value);
+    std::int16_t getMax() const { return gaugeMax; }
+    std::int16_t getValue() const { return gaugeValue; }
+    void letMax(std::int16_t max);
+    void letValue(std::int16_t value);
 
     std::function<void()> onChange;
 
 private:
-    std::int16_t max = 100;
-    std::int16_t value = 0;
+    std::int16_t gaugeMax = 100;
+    std::int16_t gaugeValue = 0;
 };
 
 class Timer : public QObject {
 public:
-    explicit Timer(QObject* owner);
+    Timer(QObject* owner, const QString& name);
 
-    int Interval() const { return timer.interval(); }
-    void setInterval(int milliseconds) { timer.setInterval(milliseconds); }
-    bool Enabled() const { return timer.isActive(); }
+    int getInterval() const { return timer.interval(); }
+    void letInterval(int milliseconds) { timer.setInterval(milliseconds); }
+    bool getEnabled() const { return timer.isActive(); }
     // The first tick comes one interval after enabling; disabling stops it at once.
-    void setEnabled(bool on);
+    void letEnabled(bool on);
 
     std::function<void()> onTimer;
 

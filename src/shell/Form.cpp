@@ -20,58 +20,43 @@ Form::Form(FormManager& forms, const QString& name) : QWidget(nullptr), manager(
     setObjectName(name);
 }
 
-void Form::setWidth(double twips)
+void Form::applyBounds(bool moved)
 {
-    width = twips;
-    applyGeometry();
+    if (moved)
+        move(bounds.topLeftInPixels());
+    applySize();
 }
 
-void Form::setHeight(double twips)
-{
-    height = twips;
-    applyGeometry();
-}
-
-void Form::Move(double l, double t, double w, double h)
-{
-    left = l;
-    top = t;
-    width = w;
-    height = h;
-    move(twips::toPixels(left), twips::toPixels(top));
-    applyGeometry();
-}
-
-void Form::applyGeometry()
+void Form::applySize()
 {
     // The layout was drawn for this outer size; the window manager's frame, whatever it is, goes
     // around it rather than eating into the client area.
-    const QSize size(std::max(1, twips::toPixels(width)), std::max(1, twips::toPixels(height)));
+    const QSize size = bounds.sizeInPixels().expandedTo(QSize(1, 1));
     if (startMaximized || isHeadless())
         resize(size);
     else
         setFixedSize(size);
 }
 
-void Form::setStartMaximized(bool on)
+void Form::letStartMaximized(bool on)
 {
     startMaximized = on;
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    applyGeometry();
+    applySize();
 }
 
 void Form::resizeEvent(QResizeEvent* event)
 {
     // A maximised window takes the size the platform gives it, frame included.
     if (isMaximized()) {
-        width = twips::fromPixels(frameGeometry().width());
-        height = twips::fromPixels(frameGeometry().height());
+        bounds.width = twips::fromPixels(frameGeometry().width());
+        bounds.height = twips::fromPixels(frameGeometry().height());
     }
     QWidget::resizeEvent(event);
 }
 
-void Form::setBackColor(std::int32_t color)
+void Form::letBackColor(std::int32_t color)
 {
     backColor = color;
     QPalette p = palette();
@@ -80,13 +65,13 @@ void Form::setBackColor(std::int32_t color)
     setAutoFillBackground(true);
 }
 
-void Form::setPicture(const QPixmap& pixmap)
+void Form::letPicture(const QPixmap& pixmap)
 {
     picture = twips::forScreen(pixmap);
     update();
 }
 
-void Form::setIcon(const QString& name)
+void Form::letIcon(const QString& name)
 {
     QIcon icon;
     icon.addFile(QStringLiteral(":/images/%1.png").arg(name));
@@ -94,7 +79,7 @@ void Form::setIcon(const QString& name)
     setWindowIcon(icon);
 }
 
-void Form::setBorder(Border border, bool minButton, bool maxButton)
+void Form::letBorder(Border border, bool minButton, bool maxButton)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (border == Border::FixedSingle)
@@ -106,13 +91,13 @@ void Form::setBorder(Border border, bool minButton, bool maxButton)
     setWindowFlags(flags | (windowFlags() & Qt::Tool));
 }
 
-void Form::setShowInTaskbar(bool show)
+void Form::letShowInTaskbar(bool show)
 {
     // A tool window stays out of the task bar; the forms runtime counts it like any other window.
     setWindowFlag(Qt::Tool, !show);
 }
 
-void Form::setTabOrder(std::initializer_list<QWidget*> order)
+void Form::chainTabOrder(std::initializer_list<QWidget*> order)
 {
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
@@ -128,7 +113,7 @@ void Form::setTabOrder(std::initializer_list<QWidget*> order)
     }
 }
 
-void Form::Refresh()
+void Form::repaintNow()
 {
     if (testAttribute(Qt::WA_Mapped)) {
         repaint();
@@ -158,7 +143,7 @@ void Form::closeEvent(QCloseEvent* event)
 {
     // The title bar's close box: the form is unloaded, and no Click handler runs.
     event->ignore();
-    manager.close(this);
+    manager.Unload(this);
 }
 
 void Form::keyPressEvent(QKeyEvent* event)

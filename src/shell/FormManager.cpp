@@ -74,26 +74,25 @@ Form* FormManager::Load(const QString& name)
 Form* FormManager::Show(const QString& name)
 {
     Form* form = Load(name);
-    if (form->StartMaximized()) {
+    if (form->getStartMaximized()) {
         // Without a window manager nobody would maximise it: it takes the screen itself.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             form->setGeometry(screen->availableGeometry());
         form->showMaximized();
-    }
-    else
+    } else
         form->show();
     bringUp(form);
     makeActive(form);
     return find(name);
 }
 
-void FormManager::close(const QString& name)
+void FormManager::Unload(const QString& name)
 {
     if (Form* form = find(name))
-        close(form);
+        Unload(form);
 }
 
-void FormManager::close(Form* form)
+void FormManager::Unload(Form* form)
 {
     if (!form || find(form->name()) != form)
         return;

@@ -20,6 +20,9 @@ class ScreenFonts;
 // Activate runs when a form becomes the program's active form: when it is shown, when the user
 // comes back to it from another form, and when the active form closes and hands back to the one
 // that was active before it. Dialogs are not forms, so closing one activates nothing.
+//
+// Names: what the old toolkit has (Load, Show, Unload, App_Path) keeps its name, so that handlers
+// read as their steps do; the runtime's own members follow Qt's style.
 class FormManager : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +37,9 @@ public:
     Form* Load(const QString& name);
     // Loads if needed, makes it visible and active; Activate has run when this returns.
     Form* Show(const QString& name);
-    // Unloads: the form, its controls and timers go, at once as far as anyone can tell.
-    void close(Form* form);
-    void close(const QString& name);
+    // Closes the form: it goes with its controls and timers, at once as far as anyone can tell.
+    void Unload(Form* form);
+    void Unload(const QString& name);
 
     bool isOpen(const QString& name) const { return find(name) != nullptr; }
     Form* find(const QString& name) const;

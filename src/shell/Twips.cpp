@@ -24,16 +24,24 @@ double fromPixels(int pixels)
     return pixels * perPixel();
 }
 
-} // namespace kivo::twips
-
-namespace kivo::twips {
-
 QPixmap forScreen(const QPixmap& picture)
 {
     const QSize size(toPixels(picture.width() * 15.0), toPixels(picture.height() * 15.0));
     if (picture.isNull() || size == picture.size())
         return picture;
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void Placed::letBounds(double left, double top, double width, double height)
+{
+    bounds = {left, top, width, height};
+    applyBounds(true);
+}
+
+void Placed::assign(double Bounds::*field, double twips)
+{
+    bounds.*field = twips;
+    applyBounds(field == &Bounds::left || field == &Bounds::top);
 }
 
 } // namespace kivo::twips

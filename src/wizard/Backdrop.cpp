@@ -39,7 +39,7 @@ void FrmConfig::PintaFundo()
     QPixmap surface(size());
     surface.fill(palette().color(QPalette::Window));
     QPainter painter(&surface);
-    for (const backdrop::Band& band : backdrop::bands(Width(), Height())) {
+    for (const backdrop::Band& band : backdrop::bands(getWidth(), getHeight())) {
         // Both corners are filled, so each band covers the edge it shares with the one above.
         const QRect rect(QPoint(twips::toPixels(band.x1), twips::toPixels(band.y1)),
                          QPoint(twips::toPixels(band.x2), twips::toPixels(band.y2)));
@@ -47,7 +47,7 @@ void FrmConfig::PintaFundo()
     }
     painter.end();
     backdrop = surface;
-    Refresh();
+    repaintNow();
 }
 
 void FrmConfig::paintEvent(QPaintEvent* event)

@@ -10,54 +10,54 @@ void FrmConfig::Form_Load()
 {
     // The wizard is opened from the oracle window, so that window is open now.
     const Form1& oracle = *forms().find<Form1>(Form1::Name);
-    lbl1->setFontName(oracle.lbl->FontName());
-    lbl1->setCaption(oracle.lbl->Caption());
-    lbl1->setForeColor(oracle.lbl->ForeColor());
-    txt->setFontName(oracle.TxtP->FontName());
-    txt->setForeColor(oracle.TxtP->ForeColor());
-    cmd->setCaption(oracle.cmdPerg->Caption());
+    lbl1->letFontName(oracle.lbl->getFontName());
+    lbl1->letCaption(oracle.lbl->getCaption());
+    lbl1->letForeColor(oracle.lbl->getForeColor());
+    txt->letFontName(oracle.TxtP->getFontName());
+    txt->letForeColor(oracle.TxtP->getForeColor());
+    cmd->letCaption(oracle.cmdPerg->getCaption());
     // The previews take their style through the boxes' Click; a box left at 0 runs nothing.
-    ckSublinhado->setValue(oracle.lbl->FontUnderline() ? 1 : 0);
-    ckbold->setValue(oracle.lbl->FontBold() ? 1 : 0);
-    ckItalico->setValue(oracle.lbl->FontItalic() ? 1 : 0);
-    cknegrito->setValue(oracle.TxtP->FontBold() ? 1 : 0);
-    ckIt->setValue(oracle.TxtP->FontItalic() ? 1 : 0);
+    ckSublinhado->letValue(oracle.lbl->getFontUnderline() ? 1 : 0);
+    ckbold->letValue(oracle.lbl->getFontBold() ? 1 : 0);
+    ckItalico->letValue(oracle.lbl->getFontItalic() ? 1 : 0);
+    cknegrito->letValue(oracle.TxtP->getFontBold() ? 1 : 0);
+    ckIt->letValue(oracle.TxtP->getFontItalic() ? 1 : 0);
 }
 
 void FrmConfig::ckSublinhado_Click()
 {
-    lbl1->setFontUnderline(ckSublinhado->Value() != 0);
+    lbl1->letFontUnderline(ckSublinhado->getValue() != 0);
 }
 
 void FrmConfig::ckbold_Click()
 {
-    lbl1->setFontBold(ckbold->Value() != 0);
+    lbl1->letFontBold(ckbold->getValue() != 0);
 }
 
 void FrmConfig::ckItalico_Click()
 {
-    lbl1->setFontItalic(ckItalico->Value() != 0);
+    lbl1->letFontItalic(ckItalico->getValue() != 0);
 }
 
 void FrmConfig::cknegrito_Click()
 {
-    txt->setFontBold(cknegrito->Value() != 0);
+    txt->letFontBold(cknegrito->getValue() != 0);
 }
 
 void FrmConfig::ckIt_Click()
 {
-    txt->setFontItalic(ckIt->Value() != 0);
+    txt->letFontItalic(ckIt->getValue() != 0);
 }
 
 void FrmConfig::CbFonte_Click()
 {
-    lbl1->setFontName(CbFonte->Text());
+    lbl1->letFontName(CbFonte->getText());
 }
 
 // Users expect the list beside the question box to set its font, as the first page's list does.
 void FrmConfig::CbPfonte_Click()
 {
-    txt->setFontName(CbPfonte->Text());
+    txt->letFontName(CbPfonte->getText());
 }
 
 void FrmConfig::cmdCor_Click()
@@ -77,19 +77,19 @@ void FrmConfig::chooseForeColor(Control& preview)
         forms().dialogs().MsgBox(QStringLiteral("Cor não alterada"));
         return;
     }
-    preview.setForeColor(*chosen);
+    preview.letForeColor(*chosen);
 }
 
 void FrmConfig::cmdAltera_Click()
 {
-    lbl1->setCaption(forms().dialogs().InputBox(QStringLiteral("Digite nova frase"), QStringLiteral("Alterar frase")));
+    lbl1->letCaption(forms().dialogs().InputBox(QStringLiteral("Digite nova frase"), QStringLiteral("Alterar frase")));
 }
 
 void FrmConfig::Command1_Click()
 {
     const QString reply = forms().dialogs().InputBox(QStringLiteral("Digite o novo rótulo"), QStringLiteral("Velmora"));
     if (!reply.isEmpty())
-        cmd->setCaption(reply);
+        cmd->letCaption(reply);
 }
 
 } // namespace kivo

@@ -15,17 +15,17 @@ void FrmConfig::cmdsim_Click()
     std::optional<store::AppearanceWriter> writer;
     try {
         writer.emplace(forms().App_Path().toStdString());
-        writer->save({.lbl1font = lbl1->FontName().toStdString(),
-                      .lbl1caption = lbl1->Caption().toStdString(),
-                      .lbl1cor = lbl1->ForeColor(),
-                      .txtFont = txt->FontName().toStdString(),
-                      .txtCor = txt->ForeColor(),
-                      .cmdCaption = cmd->Caption().toStdString(),
-                      .lbl1sublinhado = lbl1->FontUnderline(),
-                      .lbl1bold = lbl1->FontBold(),
-                      .lbl1italic = lbl1->FontItalic(),
-                      .txtbold = txt->FontBold(),
-                      .Txtitalic = txt->FontItalic()});
+        writer->save({.lbl1font = lbl1->getFontName().toStdString(),
+                      .lbl1caption = lbl1->getCaption().toStdString(),
+                      .lbl1cor = lbl1->getForeColor(),
+                      .txtFont = txt->getFontName().toStdString(),
+                      .txtCor = txt->getForeColor(),
+                      .cmdCaption = cmd->getCaption().toStdString(),
+                      .lbl1sublinhado = lbl1->getFontUnderline(),
+                      .lbl1bold = lbl1->getFontBold(),
+                      .lbl1italic = lbl1->getFontItalic(),
+                      .txtbold = txt->getFontBold(),
+                      .Txtitalic = txt->getFontItalic()});
     } catch (const store::StoreError& error) {
         // Nothing was written; the wizard stays as it is, so the user can try again or discard.
         forms().dialogs().MsgBox(QStringLiteral("As modificações não foram salvas.\n%1\n"
@@ -44,7 +44,7 @@ void FrmConfig::cmdNao_Click()
 
 void FrmConfig::closeForCredits()
 {
-    forms().close(this);
+    forms().Unload(this);
     forms().Show(frmAbout::Name);
 }
 

@@ -23,16 +23,16 @@ void FrmConfig::Form_Activate()
     if (Frmcarrega* carrega = loadingWindow(forms())) {
         // The wizard was raised above it as it was shown; the count is to be seen.
         forms().bringToFront(Frmcarrega::Name);
-        carrega->GG->setMax(static_cast<std::int16_t>(screen.FontCount() - 1));
+        carrega->GG->letMax(static_cast<std::int16_t>(screen.FontCount() - 1));
     }
     const auto n = static_cast<std::int16_t>(screen.FontCount());
     for (std::int16_t i = 0; i < n; ++i) {
         if (Frmcarrega* carrega = loadingWindow(forms()))
-            carrega->GG->setValue(i);
+            carrega->GG->letValue(i);
         if (Frmcarrega* carrega = loadingWindow(forms()))
             carrega->RefreshGauge();
-        CbFonte->AddItem(screen.Fonts(i));
-        CbPfonte->AddItem(screen.Fonts(i));
+        CbFonte->appendItem(screen.Fonts(i));
+        CbPfonte->appendItem(screen.Fonts(i));
     }
     PintaFundo();
     frm1->show();

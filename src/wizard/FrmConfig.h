@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormNames.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
 
@@ -13,7 +14,7 @@ namespace kivo {
 class FrmConfig : public Form {
     Q_OBJECT
 public:
-    static inline const QString Name = QStringLiteral("FrmConfig");
+    static inline const QString& Name = formNames::FrmConfig;
 
     explicit FrmConfig(FormManager& forms);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormNames.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
 
@@ -12,7 +13,7 @@ namespace kivo {
 class Frmcarrega : public Form {
     Q_OBJECT
 public:
-    static inline const QString Name = QStringLiteral("Frmcarrega");
+    static inline const QString& Name = formNames::Frmcarrega;
 
     explicit Frmcarrega(FormManager& forms);
 

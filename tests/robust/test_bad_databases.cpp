@@ -133,9 +133,9 @@ void consultation(Damaged& d)
     const QString hidden = f->respSecreta;
     QVERIFY(hidden.endsWith("ab"));
     f->cmdPerg_Click();
-    while (f->tmr->Enabled())
+    while (f->tmr->getEnabled())
         f->tmr_Timer();
-    QCOMPARE(f->lblResp->Caption(), hidden);
+    QCOMPARE(f->lblResp->getCaption(), hidden);
     f->cmdPerg_Click();
 }
 
@@ -151,7 +151,7 @@ FrmConfig* pressSim(Damaged& d)
     FrmConfig* w = d.program.form<FrmConfig>(FrmConfig::Name);
     for (CommandButton* arrow : {w->Next, w->Command2, w->Command5})
         arrow->click();
-    w->cmd->setCaption(QStringLiteral("&Nova"));
+    w->cmd->letCaption(QStringLiteral("&Nova"));
     d.program.dialogs.messages.clear();
     w->cmdsim->click();
     return w;
@@ -180,7 +180,7 @@ Check refusesTheSave(const QString& why)
         QVERIFY2(shown[0].prompt.contains(why), qPrintable(shown[0].prompt));
         QCOMPARE(d.program.form<FrmConfig>(FrmConfig::Name), w);
         QVERIFY(!w->frafim->isHidden());
-        QCOMPARE(w->cmd->Caption(), QString("&Nova"));
+        QCOMPARE(w->cmd->getCaption(), QString("&Nova"));
         QVERIFY(!d.program.forms().isOpen(frmAbout::Name));
         d.program.dialogs.messages.clear();
     };
@@ -189,7 +189,7 @@ Check refusesTheSave(const QString& why)
 void closeEveryForm(Damaged& d)
 {
     for (const QString& name : {frmAbout::Name, FrmConfig::Name, Frmcarrega::Name, Form1::Name})
-        d.program.forms().close(name);
+        d.program.forms().Unload(name);
 }
 
 Application& application()
@@ -247,7 +247,7 @@ private slots:
                                                 Form1* f = d.oracle();
                                                 QCOMPARE(f->pergAtual, QString(""));
                                                 QTest::keyClicks(f->TxtP, ";xy");
-                                                QCOMPARE(f->TxtP->Text(), QString(""));
+                                                QCOMPARE(f->TxtP->getText(), QString(""));
                                                 QCOMPARE(f->respSecreta, QString("xy"));
                                             })
                                          << false;
@@ -255,40 +255,40 @@ private slots:
                                               << "" << 0 << Check([](Damaged& d) {
                                                      Form1* f = d.oracle();
                                                      f->cmdPerg_Click();
-                                                     QCOMPARE(f->lblResp->Caption(), QString(""));
+                                                     QCOMPARE(f->lblResp->getCaption(), QString(""));
                                                      f->cmdPerg_Click();
-                                                     QCOMPARE(f->lblResp->Caption(), QString("Talvez"));
+                                                     QCOMPARE(f->lblResp->getCaption(), QString("Talvez"));
                                                  })
                                               << false;
         QTest::newRow("a Null text field")
             << sql("UPDATE Config SET lbl1caption = NULL, cmdCaption = '&Já';") << "" << 0 << Check([](Damaged& d) {
-                   QCOMPARE(d.oracle()->lbl->Caption(), Prompt);
-                   QCOMPARE(d.oracle()->cmdPerg->Caption(), QString("&Já"));
+                   QCOMPARE(d.oracle()->lbl->getCaption(), Prompt);
+                   QCOMPARE(d.oracle()->cmdPerg->getCaption(), QString("&Já"));
                })
             << false;
         QTest::newRow("a Null colour field")
             << sql("UPDATE Config SET txtCor = NULL, lbl1cor = 255;") << "" << 0 << Check([](Damaged& d) {
-                   QCOMPARE(d.oracle()->TxtP->ForeColor(), colors::WindowText);
-                   QCOMPARE(d.oracle()->lbl->ForeColor(), 255);
+                   QCOMPARE(d.oracle()->TxtP->getForeColor(), colors::WindowText);
+                   QCOMPARE(d.oracle()->lbl->getForeColor(), 255);
                })
             << false;
         QTest::newRow("a Null flag field")
             << sql("UPDATE Config SET lbl1bold = NULL, lbl1italic = -1;") << "" << 0 << Check([](Damaged& d) {
-                   QVERIFY(!d.oracle()->lbl->FontBold());
-                   QVERIFY(d.oracle()->lbl->FontItalic());
+                   QVERIFY(!d.oracle()->lbl->getFontBold());
+                   QVERIFY(d.oracle()->lbl->getFontItalic());
                })
             << false;
         QTest::newRow("a colour that is not a number")
             << sql("UPDATE Config SET lbl1cor = 'azul', txtCor = ' 255 ';") << "" << 0 << Check([](Damaged& d) {
-                   QCOMPARE(d.oracle()->lbl->ForeColor(), colors::rgb(255, 255, 255));
-                   QCOMPARE(d.oracle()->TxtP->ForeColor(), 255);
+                   QCOMPARE(d.oracle()->lbl->getForeColor(), colors::rgb(255, 255, 255));
+                   QCOMPARE(d.oracle()->TxtP->getForeColor(), 255);
                })
             << false;
         QTest::newRow("a colour past 32 bits")
             << sql("UPDATE Config SET lbl1cor = 4294967296, txtCor = '-2147483649';") << "" << 0
             << Check([](Damaged& d) {
-                   QCOMPARE(d.oracle()->lbl->ForeColor(), colors::rgb(255, 255, 255));
-                   QCOMPARE(d.oracle()->TxtP->ForeColor(), colors::WindowText);
+                   QCOMPARE(d.oracle()->lbl->getForeColor(), colors::rgb(255, 255, 255));
+                   QCOMPARE(d.oracle()->TxtP->getForeColor(), colors::WindowText);
                })
             << false;
         QTest::newRow("text outside code page 1252")
@@ -296,11 +296,11 @@ private slots:
                    "INSERT INTO Pergs VALUES ('🎃 Ωμέγα?');")
             << "" << 0 << Check([](Damaged& d) {
                    Form1* f = d.oracle();
-                   QCOMPARE(f->lbl->Caption(), QString("🎃 Ωμέγα, 日本"));
+                   QCOMPARE(f->lbl->getCaption(), QString("🎃 Ωμέγα, 日本"));
                    QTest::keyClicks(f->TxtP, ";a");
-                   QCOMPARE(f->TxtP->Text(), QString("🎃"));
+                   QCOMPARE(f->TxtP->getText(), QString("🎃"));
                    QTest::keyClicks(f->TxtP, "bc");
-                   QCOMPARE(f->TxtP->Text(), QString("🎃 Ω"));
+                   QCOMPARE(f->TxtP->getText(), QString("🎃 Ω"));
                })
             << false;
         QTest::newRow("a phrase in bytes that are not UTF-8")
@@ -309,7 +309,7 @@ private slots:
             << "" << 0 << Check([](Damaged& d) {
                    Form1* f = d.oracle();
                    QCOMPARE(f->pergAtual, QString("F\uFFFDa?"));
-                   QCOMPARE(f->cmdPerg->Caption(), QString("&\uFFFD"));
+                   QCOMPARE(f->cmdPerg->getCaption(), QString("&\uFFFD"));
                })
             << false;
         QTest::newRow("a second row in Config")
@@ -322,7 +322,7 @@ private slots:
             << true;
         QTest::newRow("a Config table without one of its columns")
             << sql("ALTER TABLE Config DROP COLUMN txtCor;") << "" << 0 << Check([](Damaged& d) {
-                   QCOMPARE(d.oracle()->TxtP->ForeColor(), colors::WindowText);
+                   QCOMPARE(d.oracle()->TxtP->getForeColor(), colors::WindowText);
                    refusesTheSave("O campo txtCor não existe")(d);
                })
             << false;

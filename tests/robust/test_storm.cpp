@@ -83,7 +83,7 @@ private:
         std::vector<std::pair<int, std::function<void()>>> choices;
         if (Form1* f = oracle()) {
             // Ticks come thick during a reveal and clicks seldom, or no reveal would ever end.
-            const bool revealing = f->tmr->Enabled();
+            const bool revealing = f->tmr->getEnabled();
             choices.push_back({revealing ? 30 : 60, [this, f] { key(f->TxtP); }});
             choices.push_back({revealing ? 2 : 8, [this, f] { click(f->cmdPerg, "cmdPerg"); }});
             if (revealing)
@@ -201,7 +201,7 @@ private:
         note("tick");
         f->tmr_Timer();
         ticked = true;
-        reveals += !f->tmr->Enabled();
+        reveals += !f->tmr->getEnabled();
     }
 
     // Mostly on the hotspot, sometimes just beside it or anywhere on the picture.
@@ -390,7 +390,7 @@ private:
             if (f->PCT[i]->isVisible())
                 return fail(QString("flame %1 is lit beyond the wall of %2").arg(i).arg(lit));
         }
-        const bool revealing = f->tmr->Enabled();
+        const bool revealing = f->tmr->getEnabled();
         if (revealing && !wasRevealing)
             ticked = false;
         wasRevealing = revealing;

@@ -1,10 +1,7 @@
 #include "TestSupport.h"
 
-#include "credits/frmAbout.h"
-#include "oracle/Form1.h"
+#include "Forms.h"
 #include "shell/Form.h"
-#include "wizard/FrmConfig.h"
-#include "wizard/Frmcarrega.h"
 
 #include <QFile>
 #include <QTest>
@@ -97,10 +94,7 @@ Program::Program(const QString& extraSql, QStringList fontNames) : database(extr
     manager = std::make_unique<FormManager>(dialogs, fonts, database.dir());
     manager->setPacedAnimations(false);
     QObject::connect(manager.get(), &FormManager::lastFormClosed, [this] { ++lastFormClosedSignals; });
-    manager->registerForm(Form1::Name, [](FormManager& m) { return new Form1(m); });
-    manager->registerForm(Frmcarrega::Name, [](FormManager& m) { return new Frmcarrega(m); });
-    manager->registerForm(FrmConfig::Name, [](FormManager& m) { return new FrmConfig(m); });
-    manager->registerForm(frmAbout::Name, [this](FormManager& m) { return new frmAbout(m, systemInfo); });
+    registerForms(*manager, systemInfo);
 }
 
 void Program::comeBackTo(Form* form)

@@ -50,15 +50,15 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10; ++i)
         oracle->tmr_Timer();
     save(oracle, dir, "oracle-uncovering");
-    while (oracle->tmr->Enabled())
+    while (oracle->tmr->getEnabled())
         oracle->tmr_Timer();
     save(oracle, dir, "oracle-answer");
 
     auto* loading = static_cast<Frmcarrega*>(program.forms().Show(Frmcarrega::Name));
-    loading->GG->setMax(99);
-    loading->GG->setValue(40);
+    loading->GG->letMax(99);
+    loading->GG->letValue(40);
     save(loading, dir, "loading");
-    program.forms().close(loading);
+    program.forms().Unload(loading);
 
     auto* wizard = static_cast<FrmConfig*>(program.forms().Show(FrmConfig::Name));
     wizard->resize(1024, 768);

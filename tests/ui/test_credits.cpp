@@ -22,20 +22,20 @@ struct Layout {
 
 Layout layoutOf(const frmAbout* f)
 {
-    return {f->Left(),
-            f->Top(),
-            f->Width(),
-            f->Height(),
-            f->PicBox->Left(),
-            f->PicBox->Top(),
-            f->LBL1->Left(),
-            f->LBL1->Top(),
-            f->LBL2->Left(),
-            f->LBL2->Top(),
-            f->imgAbout->Visible(),
-            f->Image1->Visible(),
-            f->fra->Visible(),
-            f->cmdOk->Visible()};
+    return {f->getLeft(),
+            f->getTop(),
+            f->getWidth(),
+            f->getHeight(),
+            f->PicBox->getLeft(),
+            f->PicBox->getTop(),
+            f->LBL1->getLeft(),
+            f->LBL1->getTop(),
+            f->LBL2->getLeft(),
+            f->LBL2->getTop(),
+            !f->imgAbout->isHidden(),
+            !f->Image1->isHidden(),
+            !f->fra->isHidden(),
+            !f->cmdOk->isHidden()};
 }
 
 // The designed window, and where the sequence leaves it.
@@ -119,7 +119,7 @@ frmAbout* open(Program& program, Opening opening, StepRecorder& recorder)
             program.comeBackTo(f);
             return f;
         }
-        program.forms().close(f);
+        program.forms().Unload(f);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         f = static_cast<frmAbout*>(program.forms().Load(frmAbout::Name));
     }
@@ -184,19 +184,19 @@ private slots:
         Program program;
         if (again) {
             program.forms().Show(frmAbout::Name);
-            program.forms().close(frmAbout::Name);
+            program.forms().Unload(frmAbout::Name);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         auto* f = static_cast<frmAbout*>(program.forms().Load(frmAbout::Name));
         QCOMPARE(layoutOf(f), designed);
         // The banner lines take the window's font, not the banner's larger one.
-        QCOMPARE(f->PicBox->FontSize(), 9.75);
-        QCOMPARE(f->LBL1->FontSize(), 8.25);
-        QCOMPARE(f->LBL2->FontSize(), 8.25);
-        QVERIFY(f->LBL1->FontBold());
+        QCOMPARE(f->PicBox->getFontSize(), 9.75);
+        QCOMPARE(f->LBL1->getFontSize(), 8.25);
+        QCOMPARE(f->LBL2->getFontSize(), 8.25);
+        QVERIFY(f->LBL1->getFontBold());
         // The strokes at their natural size fill the control exactly.
-        QCOMPARE(f->Image1->Width(), f->Image1->Picture().width() * 15.0);
-        QCOMPARE(f->Image1->Height(), f->Image1->Picture().height() * 15.0);
+        QCOMPARE(f->Image1->getWidth(), f->Image1->getPicture().width() * 15.0);
+        QCOMPARE(f->Image1->getHeight(), f->Image1->getPicture().height() * 15.0);
     }
 
     void endsInTheSameState_data() { addOpenings(); }
@@ -296,9 +296,9 @@ private slots:
         program.systemInfo.freeBytes = freeBytes;
         program.systemInfo.freeResources = freeResources;
         auto* f = static_cast<frmAbout*>(program.forms().Load(frmAbout::Name));
-        QTEST(f->LbModo->Caption(), "modo");
-        QTEST(f->LbMemoria->Caption(), "memoria");
-        QTEST(f->LbRecursos->Caption(), "recursos");
+        QTEST(f->LbModo->getCaption(), "modo");
+        QTEST(f->LbMemoria->getCaption(), "memoria");
+        QTEST(f->LbRecursos->getCaption(), "recursos");
     }
 
     void panelIsReadOncePerOpening()
@@ -310,12 +310,12 @@ private slots:
         program.systemInfo.freeBytes = 20 * 1024;
         program.comeBackTo(program.form<Form1>(Form1::Name));
         program.comeBackTo(f);
-        QCOMPARE(f->LbMemoria->Caption(), QString("10 KB livres"));
+        QCOMPARE(f->LbMemoria->getCaption(), QString("10 KB livres"));
 
-        program.forms().close(f);
+        program.forms().Unload(f);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         f = static_cast<frmAbout*>(program.forms().Show(frmAbout::Name));
-        QCOMPARE(f->LbMemoria->Caption(), QString("20 KB livres"));
+        QCOMPARE(f->LbMemoria->getCaption(), QString("20 KB livres"));
     }
 
     void closesThroughOk_data()

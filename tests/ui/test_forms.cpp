@@ -19,11 +19,11 @@ class CountingForm : public Form {
 public:
     CountingForm(FormManager& forms, const QString& name) : Form(forms, name)
     {
-        Move(0, 0, 4500, 3000);
-        box = place<TextBox>(this, 120, 120, 3000, 375);
-        button = place<CommandButton>(this, 120, 600, 1200, 375);
-        timer = new Timer(this);
-        timer->setInterval(10);
+        letBounds(0, 0, 4500, 3000);
+        box = place<TextBox>(this, QStringLiteral("box"), 120, 120, 3000, 375);
+        button = place<CommandButton>(this, QStringLiteral("button"), 120, 600, 1200, 375);
+        timer = new Timer(this, QStringLiteral("timer"));
+        timer->letInterval(10);
     }
     void Form_Load() override { ++loads; }
     void Form_Activate() override { ++activations; }
@@ -118,7 +118,7 @@ private slots:
         rt.forms.Show("A");
         rt.forms.Show("B");
         rt.forms.Show("C");
-        rt.forms.close("C");
+        rt.forms.Unload("C");
         QVERIFY(!rt.forms.isOpen("C"));
         QTRY_COMPARE(rt.form("B")->activations, 2);
         QCOMPARE(rt.form("A")->activations, 1);
@@ -130,7 +130,7 @@ private slots:
         Runtime rt;
         rt.forms.Show("A");
         rt.forms.Show("B");
-        rt.forms.close("A");
+        rt.forms.Unload("A");
         QTest::qWait(20);
         QCOMPARE(rt.form("B")->activations, 1);
         QCOMPARE(rt.forms.activeForm(), rt.form("B"));
@@ -141,7 +141,7 @@ private slots:
         Runtime rt;
         rt.forms.Show("A");
         rt.forms.Show("B");
-        rt.forms.close("B");
+        rt.forms.Unload("B");
         rt.forms.Show("C");
         QTest::qWait(20);
         QCOMPARE(rt.form("A")->activations, 1);
@@ -156,14 +156,14 @@ private slots:
         QPointer<CountingForm> guard(a);
         bool after = false;
         a->button->onClick = [&] {
-            rt.forms.close("A");
+            rt.forms.Unload("A");
             after = true;
         };
-        a->timer->setEnabled(true);
+        a->timer->letEnabled(true);
         a->button->click();
         QVERIFY(after);
         QVERIFY(!rt.forms.isOpen("A"));
-        QVERIFY(!a->timer->Enabled());
+        QVERIFY(!a->timer->getEnabled());
         QTRY_VERIFY(guard.isNull());
     }
 
@@ -176,7 +176,7 @@ private slots:
         rt.form("B")->close(); // the title bar's close box
         QTest::qWait(10);
         QCOMPARE(ended.count(), 0);
-        rt.forms.close("A");
+        rt.forms.Unload("A");
         QCOMPARE(rt.forms.openCount(), 0);
         QTRY_COMPARE(ended.count(), 1);
     }
@@ -187,7 +187,7 @@ private slots:
         QSignalSpy ended(&rt.forms, &FormManager::lastFormClosed);
         auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
         a->button->onClick = [&] {
-            rt.forms.close("A");
+            rt.forms.Unload("A");
             rt.forms.Show("B");
         };
         a->button->click();
@@ -200,9 +200,9 @@ private slots:
     {
         Runtime rt;
         QSignalSpy ended(&rt.forms, &FormManager::lastFormClosed);
-        rt.forms.Show("A")->setShowInTaskbar(false);
+        rt.forms.Show("A")->letShowInTaskbar(false);
         rt.forms.Show("B");
-        rt.forms.close("B");
+        rt.forms.Unload("B");
         QTest::qWait(10);
         QCOMPARE(ended.count(), 0);
     }
@@ -211,23 +211,23 @@ private slots:
     {
         Runtime rt;
         auto* a = rt.forms.Show("A");
-        auto* label = place<Label>(a, -2400, 1320, 2655, 255);
+        auto* label = place<Label>(a, QStringLiteral("label"), -2400, 1320, 2655, 255);
         for (int i = 0; i < 156; ++i)
-            label->setLeft(label->Left() + 20);
-        QCOMPARE(label->Left(), 720.0);
+            label->letLeft(label->getLeft() + 20);
+        QCOMPARE(label->getLeft(), 720.0);
         QCOMPARE(label->x(), twips::toPixels(720));
-        label->setTop(1327);
-        QCOMPARE(label->Top(), 1327.0);
+        label->letTop(1327);
+        QCOMPARE(label->getTop(), 1327.0);
 
-        a->setWidth(3855);
-        a->setHeight(2055);
-        a->setHeight(a->Width());
+        a->letWidth(3855);
+        a->letHeight(2055);
+        a->letHeight(a->getWidth());
         for (int i = 0; i < 51; ++i) {
-            a->setWidth(a->Width() + 50);
-            a->setHeight(a->Height() + 50);
+            a->letWidth(a->getWidth() + 50);
+            a->letHeight(a->getHeight() + 50);
         }
-        QCOMPARE(a->Width(), 6405.0);
-        QCOMPARE(a->Height(), 6405.0);
+        QCOMPARE(a->getWidth(), 6405.0);
+        QCOMPARE(a->getHeight(), 6405.0);
     }
 
     void colorsReadBackAsTheNumbersGiven_data()
@@ -244,9 +244,9 @@ private slots:
         QFETCH(qint32, color);
         Runtime rt;
         auto* a = rt.forms.Show("A");
-        auto* label = place<Label>(a, 0, 0, 100, 100);
-        label->setForeColor(color);
-        QCOMPARE(label->ForeColor(), color);
+        auto* label = place<Label>(a, QStringLiteral("label"), 0, 0, 100, 100);
+        label->letForeColor(color);
+        QCOMPARE(label->getForeColor(), color);
         if (colors::isSystemColor(color))
             QVERIFY(label->palette().color(QPalette::WindowText).isValid());
         else
@@ -294,7 +294,7 @@ private slots:
         };
         keys.attach(a->box);
         QTest::keyClicks(a->box, "axb");
-        QCOMPARE(a->box->Text(), QString("ab"));
+        QCOMPARE(a->box->getText(), QString("ab"));
     }
 
     void inputMethodTextPassesTheHandlerCharacterByCharacter()
@@ -311,7 +311,7 @@ private slots:
         composed.setCommitString(QStringLiteral("éãç"));
         QCoreApplication::sendEvent(a->box, &composed);
         QCOMPARE(keys.codes, (QList<int>{U'é', U'ã', U'ç'}));
-        QCOMPARE(a->box->Text(), QString("éç"));
+        QCOMPARE(a->box->getText(), QString("éç"));
     }
 
     void keysWithoutACharacterReachTheBoxAsUsual()
@@ -320,20 +320,20 @@ private slots:
         auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
         KeyRecorder keys;
         keys.attach(a->box);
-        a->box->QLineEdit::setText("abc");
+        a->box->setText("abc");
         QTest::keyClick(a->box, Qt::Key_Home);
         QTest::keyClick(a->box, Qt::Key_Delete);
         QCOMPARE(keys.codes, QList<int>{});
-        QCOMPARE(a->box->Text(), QString("bc"));
+        QCOMPARE(a->box->getText(), QString("bc"));
     }
 
     void textAssignmentPutsTheCaretAtTheStartAndEndKeyAtTheEnd()
     {
         Runtime rt;
         auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
-        a->box->setText("Qual");
+        a->box->letText("Qual");
         QCOMPARE(a->box->cursorPosition(), 0);
-        a->box->SendKeysEnd();
+        a->box->sendKeysEnd();
         QCOMPARE(a->box->cursorPosition(), 4);
     }
 
@@ -341,31 +341,31 @@ private slots:
     {
         Runtime rt;
         auto* a = rt.forms.Show("A");
-        auto* box = place<CheckBox>(a, 0, 0, 1000, 255);
-        box->setCaption("Negrito");
+        auto* box = place<CheckBox>(a, QStringLiteral("box"), 0, 0, 1000, 255);
+        box->letCaption("Negrito");
         int clicks = 0;
         box->onClick = [&] { ++clicks; };
-        box->setValue(0);
+        box->letValue(0);
         QCOMPARE(clicks, 0);
-        box->setValue(1);
+        box->letValue(1);
         QCOMPARE(clicks, 1);
-        box->setValue(1);
+        box->letValue(1);
         QCOMPARE(clicks, 1);
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(clicks, 2);
-        QCOMPARE(box->Value(), 0);
+        QCOMPARE(box->getValue(), 0);
     }
 
     void comboBoxRunsClickOnTheUsersSelectionOnly()
     {
         Runtime rt;
         auto* a = rt.forms.Show("A");
-        auto* combo = place<ComboBox>(a, 0, 0, 1500, 315);
+        auto* combo = place<ComboBox>(a, QStringLiteral("combo"), 0, 0, 1500, 315);
         int clicks = 0;
         combo->onClick = [&] { ++clicks; };
-        combo->AddItem("Arial");
-        combo->AddItem("Courier");
-        QCOMPARE(combo->Text(), QString());
+        combo->appendItem("Arial");
+        combo->appendItem("Courier");
+        QCOMPARE(combo->getText(), QString());
         QTest::keyClicks(combo->lineEdit(), "Times");
         QCOMPARE(clicks, 0);
         emit combo->activated(1);
@@ -380,9 +380,9 @@ private slots:
         a->timer->onTimer = [&] {
             ++ticks;
             if (ticks == 3)
-                a->timer->setEnabled(false);
+                a->timer->letEnabled(false);
         };
-        a->timer->setEnabled(true);
+        a->timer->letEnabled(true);
         QCOMPARE(ticks, 0);
         QTRY_COMPARE(ticks, 3);
         QTest::qWait(50);
@@ -409,7 +409,7 @@ private slots:
         auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
         int clicks = 0;
         a->button->onClick = [&] { ++clicks; };
-        a->setDefaultButton(a->button);
+        a->letDefaultButton(a->button);
         a->button->setFocus();
         QTest::keyClick(a->button, Qt::Key_Return);
         QCOMPARE(clicks, 1);

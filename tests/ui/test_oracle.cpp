@@ -16,12 +16,12 @@ private slots:
         auto* f = static_cast<Form1*>(program.forms().Show(Form1::Name));
         QVERIFY(QTest::qWaitForWindowActive(f));
         QCOMPARE(f->focusWidget(), f->TxtP);
-        QCOMPARE(f->TxtP->Text(), QString());
-        QCOMPARE(f->lblResp->Caption(), QString());
+        QCOMPARE(f->TxtP->getText(), QString());
+        QCOMPARE(f->lblResp->getCaption(), QString());
         for (auto* box : f->PCT)
-            QVERIFY(!box->Visible());
-        QVERIFY(!f->img[0]->Visible());
-        QVERIFY(!f->tmr->Enabled());
+            QVERIFY(box->isHidden());
+        QVERIFY(f->img[0]->isHidden());
+        QVERIFY(!f->tmr->getEnabled());
         QCOMPARE(f->posPerg, 1);
         QCOMPARE(f->indChama, 0);
         QVERIFY(!f->modoSecreto);
@@ -32,16 +32,16 @@ private slots:
     {
         Program program;
         auto* f = static_cast<Form1*>(program.forms().Show(Form1::Name));
-        QCOMPARE(f->Width(), 6450.0);
-        QCOMPARE(f->Height(), 6465.0);
-        QCOMPARE(f->PCT[23]->Left(), 120.0 + 240 * 23);
-        QCOMPARE(f->PCT[23]->Left() + f->PCT[23]->Width(), 5940.0);
-        QCOMPARE(f->lblopt->Left(), 2520.0);
-        QCOMPARE(f->lblopt->Width(), 135.0);
+        QCOMPARE(f->getWidth(), 6450.0);
+        QCOMPARE(f->getHeight(), 6465.0);
+        QCOMPARE(f->PCT[23]->getLeft(), 120.0 + 240 * 23);
+        QCOMPARE(f->PCT[23]->getLeft() + f->PCT[23]->getWidth(), 5940.0);
+        QCOMPARE(f->lblopt->getLeft(), 2520.0);
+        QCOMPARE(f->lblopt->getWidth(), 135.0);
         QCOMPARE(f->lblopt->geometry(), QRect(168, 120, 9, 9));
-        QCOMPARE(f->cmdPerg->Caption(), QString("&Pergunta..."));
-        QCOMPARE(f->lbl->Caption(), QString("Faça aqui a sua Pergunta..."));
-        QCOMPARE(f->Caption(), QString("É só perguntar que eu adivinho"));
+        QCOMPARE(f->cmdPerg->getCaption(), QString("&Pergunta..."));
+        QCOMPARE(f->lbl->getCaption(), QString("Faça aqui a sua Pergunta..."));
+        QCOMPARE(f->getCaption(), QString("É só perguntar que eu adivinho"));
         // Flames draw above the answer label.
         QVERIFY(f->children().indexOf(f->PCT[0]) > f->children().indexOf(f->lblResp));
     }

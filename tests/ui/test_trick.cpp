@@ -59,7 +59,7 @@ struct Oracle {
     {
         QList<int> out;
         for (int i = 0; i < 24; ++i) {
-            if (f->PCT[i]->Visible())
+            if (!f->PCT[i]->isHidden())
                 out << i;
         }
         return out;
@@ -76,7 +76,7 @@ struct Oracle {
     {
         type(";" + answer + "\r");
         f->cmdPerg_Click();
-        while (f->tmr->Enabled())
+        while (f->tmr->getEnabled())
             tick();
     }
 
@@ -154,13 +154,13 @@ private slots:
         QFETCH(QString, question);
         QFETCH(QString, keys);
         Oracle oracle({question});
-        oracle.f->lblResp->setCaption("antes");
+        oracle.f->lblResp->letCaption("antes");
         oracle.type(keys);
         QTEST(oracle.f->respSecreta, "hidden");
-        QTEST(oracle.f->TxtP->Text(), "box");
+        QTEST(oracle.f->TxtP->getText(), "box");
         QTEST(int(oracle.f->posPerg), "posPerg");
         QTEST(oracle.f->modoSecreto, "secret");
-        QTEST(oracle.f->lblResp->Caption(), "label");
+        QTEST(oracle.f->lblResp->getCaption(), "label");
     }
 
     void theCaretFollowsTheSpelledQuestion()
@@ -178,7 +178,7 @@ private slots:
         composed.setCommitString(QStringLiteral("é"));
         QCoreApplication::sendEvent(oracle.f->TxtP, &composed);
         QCOMPARE(oracle.f->respSecreta, QString("é"));
-        QCOMPARE(oracle.f->TxtP->Text(), QString("Q"));
+        QCOMPARE(oracle.f->TxtP->getText(), QString("Q"));
     }
 
     void positionStopsAtTheTopOfItsRange()
@@ -195,54 +195,54 @@ private slots:
     {
         Oracle oracle;
         Form1* f = oracle.f;
-        const double eyeTop = f->img[0]->Top();
+        const double eyeTop = f->img[0]->getTop();
         oracle.type(";Ana\r");
         f->cmdPerg_Click();
-        QVERIFY(f->tmr->Enabled());
+        QVERIFY(f->tmr->getEnabled());
         QVERIFY(f->revelando);
-        QCOMPARE(f->lblResp->Caption(), QString());
+        QCOMPARE(f->lblResp->getCaption(), QString());
         QVERIFY(oracle.visibleFlames().isEmpty());
 
         for (int k = 1; k <= 24; ++k) {
             oracle.tick();
             QCOMPARE(oracle.visibleFlames(), range(0, k));
-            QCOMPARE(f->PCT[k - 1]->Picture().toImage(), f->pcc.GraphicCell(k - 1).toImage());
-            QCOMPARE(f->img[0]->Top(), eyeTop + 20 * k);
-            QVERIFY(f->img[0]->Visible());
-            QCOMPARE(f->lblResp->Caption(), QString());
+            QCOMPARE(f->PCT[k - 1]->getPicture().toImage(), f->pcc.GraphicCell(k - 1).toImage());
+            QCOMPARE(f->img[0]->getTop(), eyeTop + 20 * k);
+            QVERIFY(!f->img[0]->isHidden());
+            QCOMPARE(f->lblResp->getCaption(), QString());
         }
         oracle.tick(); // the turn: only the eye moves
         QCOMPARE(oracle.visibleFlames(), range(0, 24));
-        QCOMPARE(f->img[0]->Top(), eyeTop + 500);
+        QCOMPARE(f->img[0]->getTop(), eyeTop + 500);
         QVERIFY(!f->revelando);
         QCOMPARE(int(f->indChama), 23);
 
         for (int j = 1; j <= 23; ++j) {
             oracle.tick();
             QCOMPARE(oracle.visibleFlames(), range(0, 24 - j));
-            QCOMPARE(f->lblResp->Caption(), QString("Ana"));
-            QCOMPARE(f->img[0]->Top(), eyeTop + 500 - 20 * j);
-            QVERIFY(f->tmr->Enabled());
+            QCOMPARE(f->lblResp->getCaption(), QString("Ana"));
+            QCOMPARE(f->img[0]->getTop(), eyeTop + 500 - 20 * j);
+            QVERIFY(f->tmr->getEnabled());
         }
         oracle.tick(); // the 49th and last
         QVERIFY(oracle.visibleFlames().isEmpty());
-        QVERIFY(!f->tmr->Enabled());
-        QVERIFY(!f->img[0]->Visible());
+        QVERIFY(!f->tmr->getEnabled());
+        QVERIFY(f->img[0]->isHidden());
         QCOMPARE(int(f->indChama), 0);
         QCOMPARE(f->respSecreta, QString());
-        QCOMPARE(f->TxtP->Text(), QString());
-        QCOMPARE(f->lblResp->Caption(), QString("Ana"));
-        QCOMPARE(f->img[0]->Top(), eyeTop + 20);
+        QCOMPARE(f->TxtP->getText(), QString());
+        QCOMPARE(f->lblResp->getCaption(), QString("Ana"));
+        QCOMPARE(f->img[0]->getTop(), eyeTop + 20);
         QCOMPARE(f->focusWidget(), f->TxtP);
     }
 
     void tenRevealsLeaveTheEye200TwipsLower()
     {
         Oracle oracle;
-        const double eyeTop = oracle.f->img[0]->Top();
+        const double eyeTop = oracle.f->img[0]->getTop();
         for (int i = 0; i < 10; ++i)
             oracle.reveal("x");
-        QCOMPARE(oracle.f->img[0]->Top(), eyeTop + 200);
+        QCOMPARE(oracle.f->img[0]->getTop(), eyeTop + 200);
     }
 
     void aClickWhileFallingTurnsTheFlames_data()
@@ -258,7 +258,7 @@ private slots:
         QFETCH(int, fallingTicks);
         Oracle oracle({"p1", "p2", "p3"});
         Form1* f = oracle.f;
-        const double eyeTop = f->img[0]->Top();
+        const double eyeTop = f->img[0]->getTop();
         oracle.type(";x\r");
         f->cmdPerg_Click();
         oracle.tick(25 + fallingTicks);
@@ -269,14 +269,14 @@ private slots:
         oracle.tick(); // relights the box that had not gone out yet
         QCOMPARE(oracle.visibleFlames(), range(0, 24 - fallingTicks));
         int ticks = 1;
-        while (f->tmr->Enabled()) {
+        while (f->tmr->getEnabled()) {
             oracle.tick();
             ++ticks;
             QVERIFY(f->indChama >= 0 && f->indChama <= 24);
         }
         // The turn adds f falling and f + 2 rising ticks to the 49 of a reveal.
         QCOMPARE(25 + fallingTicks + ticks, 49 + fallingTicks + fallingTicks + 2);
-        QCOMPARE(f->img[0]->Top(), eyeTop + 60);
+        QCOMPARE(f->img[0]->getTop(), eyeTop + 60);
     }
 
     void keysTypedDuringARevealAreShownThenDropped()
@@ -286,15 +286,15 @@ private slots:
         oracle.type(";ab");
         f->cmdPerg_Click();
         oracle.tick(26);
-        QCOMPARE(f->lblResp->Caption(), QString("ab"));
+        QCOMPARE(f->lblResp->getCaption(), QString("ab"));
         oracle.type("c");
-        QCOMPARE(f->lblResp->Caption(), QString());
+        QCOMPARE(f->lblResp->getCaption(), QString());
         oracle.tick();
-        QCOMPARE(f->lblResp->Caption(), QString("abc"));
-        while (f->tmr->Enabled())
+        QCOMPARE(f->lblResp->getCaption(), QString("abc"));
+        while (f->tmr->getEnabled())
             oracle.tick();
         QCOMPARE(f->respSecreta, QString());
-        QCOMPARE(f->TxtP->Text(), QString());
+        QCOMPARE(f->TxtP->getText(), QString());
         // Secret mode was never left, so the next key into the emptied box is captured again.
         oracle.type("z");
         QCOMPARE(f->respSecreta, QString("z"));
@@ -307,11 +307,11 @@ private slots:
         oracle.type("minha pergunta");
         for (int i = 0; i < 4; ++i) {
             oracle.f->cmdPerg_Click();
-            seen << oracle.f->lblResp->Caption();
+            seen << oracle.f->lblResp->getCaption();
         }
         QCOMPARE(seen, (QStringList{"r1", "r2", "r3", "r1"}));
-        QVERIFY(!oracle.f->tmr->Enabled());
-        QCOMPARE(oracle.f->TxtP->Text(), QString("minha pergunta"));
+        QVERIFY(!oracle.f->tmr->getEnabled());
+        QCOMPARE(oracle.f->TxtP->getText(), QString("minha pergunta"));
         QCOMPARE(int(oracle.f->posPerg), 1);
     }
 
@@ -319,10 +319,10 @@ private slots:
     {
         Oracle oracle({"p1", "p2"}, {"r1", "r2", "r3"});
         oracle.f->cmdPerg_Click();
-        QCOMPARE(oracle.f->lblResp->Caption(), QString("r1"));
+        QCOMPARE(oracle.f->lblResp->getCaption(), QString("r1"));
         oracle.reveal("x");
         oracle.f->cmdPerg_Click();
-        QCOMPARE(oracle.f->lblResp->Caption(), QString("r3"));
+        QCOMPARE(oracle.f->lblResp->getCaption(), QString("r3"));
     }
 
     void revealsCycleThroughTheQuestions_data()
@@ -350,11 +350,11 @@ private slots:
     void aNullAnswerReadsAsEmpty()
     {
         Oracle oracle({Question}, {"<null>", "r2"});
-        oracle.f->lblResp->setCaption("antes");
+        oracle.f->lblResp->letCaption("antes");
         oracle.f->cmdPerg_Click();
-        QCOMPARE(oracle.f->lblResp->Caption(), QString());
+        QCOMPARE(oracle.f->lblResp->getCaption(), QString());
         oracle.f->cmdPerg_Click();
-        QCOMPARE(oracle.f->lblResp->Caption(), QString("r2"));
+        QCOMPARE(oracle.f->lblResp->getCaption(), QString("r2"));
     }
 
     void theCannedBranchSpellsTheSameQuestionAgain()
@@ -364,7 +364,7 @@ private slots:
         oracle.f->respSecreta.clear();
         oracle.f->cmdPerg_Click();
         oracle.type(";a");
-        QCOMPARE(oracle.f->TxtP->Text(), QString("p"));
+        QCOMPARE(oracle.f->TxtP->getText(), QString("p"));
     }
 
     void storedLookApplies_data()
@@ -407,10 +407,10 @@ private slots:
     {
         QFETCH(QString, sql);
         Oracle oracle({Question}, {"r1"}, sql);
-        QTEST(oracle.f->lbl->Caption(), "caption");
-        QTEST(oracle.f->lbl->ForeColor(), "labelColor");
-        QTEST(oracle.f->TxtP->ForeColor(), "boxColor");
-        QTEST(oracle.f->lbl->FontBold(), "bold");
+        QTEST(oracle.f->lbl->getCaption(), "caption");
+        QTEST(oracle.f->lbl->getForeColor(), "labelColor");
+        QTEST(oracle.f->TxtP->getForeColor(), "boxColor");
+        QTEST(oracle.f->lbl->getFontBold(), "bold");
     }
 
     void theLookRoundTripsThroughTheWriter()
@@ -436,32 +436,32 @@ private slots:
 
         Form1* f = oracle.f;
         f->Form_Activate();
-        QCOMPARE(f->lbl->FontName(), QString("Arial"));
-        QCOMPARE(f->lbl->Caption(), QString("Pergunte ao além"));
-        QCOMPARE(f->lbl->ForeColor(), colors::rgb(255, 255, 0));
-        QCOMPARE(f->TxtP->FontName(), QString("Courier New"));
-        QCOMPARE(f->TxtP->ForeColor(), colors::WindowText);
-        QCOMPARE(f->cmdPerg->Caption(), QString("&Consultar"));
-        QVERIFY(f->lbl->FontUnderline());
-        QVERIFY(!f->lbl->FontBold());
-        QVERIFY(f->lbl->FontItalic());
-        QVERIFY(f->TxtP->FontBold());
-        QVERIFY(!f->TxtP->FontItalic());
+        QCOMPARE(f->lbl->getFontName(), QString("Arial"));
+        QCOMPARE(f->lbl->getCaption(), QString("Pergunte ao além"));
+        QCOMPARE(f->lbl->getForeColor(), colors::rgb(255, 255, 0));
+        QCOMPARE(f->TxtP->getFontName(), QString("Courier New"));
+        QCOMPARE(f->TxtP->getForeColor(), colors::WindowText);
+        QCOMPARE(f->cmdPerg->getCaption(), QString("&Consultar"));
+        QVERIFY(f->lbl->getFontUnderline());
+        QVERIFY(!f->lbl->getFontBold());
+        QVERIFY(f->lbl->getFontItalic());
+        QVERIFY(f->TxtP->getFontBold());
+        QVERIFY(!f->TxtP->getFontItalic());
         // What the row does not hold stays as laid out.
-        QCOMPARE(f->lbl->FontSize(), 8.25);
-        QCOMPARE(f->TxtP->FontSize(), 8.25);
-        QVERIFY(!f->TxtP->FontUnderline());
-        QCOMPARE(f->cmdPerg->FontName(), QString("MS Sans Serif"));
-        QVERIFY(!f->cmdPerg->FontBold());
-        QVERIFY(f->lblResp->FontBold());
-        QCOMPARE(f->lblResp->FontSize(), 14.25);
+        QCOMPARE(f->lbl->getFontSize(), 8.25);
+        QCOMPARE(f->TxtP->getFontSize(), 8.25);
+        QVERIFY(!f->TxtP->getFontUnderline());
+        QCOMPARE(f->cmdPerg->getFontName(), QString("MS Sans Serif"));
+        QVERIFY(!f->cmdPerg->getFontBold());
+        QVERIFY(f->lblResp->getFontBold());
+        QCOMPARE(f->lblResp->getFontSize(), 14.25);
     }
 
     void anEmptyPhraseShrinksThePromptToNothing()
     {
         Oracle oracle({Question}, {"r1"}, "UPDATE Config SET lbl1caption = '';");
-        QCOMPARE(oracle.f->lbl->Caption(), QString());
-        QCOMPARE(oracle.f->lbl->Width(), 0.0);
+        QCOMPARE(oracle.f->lbl->getCaption(), QString());
+        QCOMPARE(oracle.f->lbl->getWidth(), 0.0);
     }
 };
 

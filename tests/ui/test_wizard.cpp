@@ -79,7 +79,7 @@ struct Session {
             auto* f = new Frmcarrega(m);
             ++loading.built;
             f->GG->onChange = [this, f, close = f->GG->onChange] {
-                loading.changes << QStringLiteral("%1/%2").arg(f->GG->Value()).arg(f->GG->Max());
+                loading.changes << QStringLiteral("%1/%2").arg(f->GG->getValue()).arg(f->GG->getMax());
                 close();
             };
             return f;
@@ -113,7 +113,7 @@ struct Session {
     void closeCredits()
     {
         QVERIFY(forms().isOpen(frmAbout::Name));
-        forms().close(frmAbout::Name);
+        forms().Unload(frmAbout::Name);
         if (forms().isOpen(Form1::Name))
             QTRY_COMPARE(forms().activeForm(), static_cast<Form*>(oracle));
     }
@@ -127,8 +127,8 @@ struct Session {
 QStringList itemsOf(const ComboBox* list)
 {
     QStringList items;
-    for (int i = 0; i < list->ListCount(); ++i)
-        items << list->List(i);
+    for (int i = 0; i < list->getListCount(); ++i)
+        items << list->getList(i);
     return items;
 }
 
@@ -137,7 +137,7 @@ QStringList visiblePages(const FrmConfig* f)
 {
     QStringList pages;
     for (const QString& page : Pages) {
-        if (named<Frame>(f, page)->Visible())
+        if (!named<Frame>(f, page)->isHidden())
             pages << page;
     }
     return pages;
@@ -154,17 +154,17 @@ void showOnly(FrmConfig* f, const QString& shown)
 QStringList lookOf(const kivo::Label* phrase, const TextBox* box, const CommandButton* button)
 {
     auto flag = [](bool on) { return QString::number(on); };
-    return {phrase->Caption(),
-            phrase->FontName(),
-            QString::number(phrase->ForeColor()),
-            flag(phrase->FontUnderline()),
-            flag(phrase->FontBold()),
-            flag(phrase->FontItalic()),
-            box->FontName(),
-            QString::number(box->ForeColor()),
-            flag(box->FontBold()),
-            flag(box->FontItalic()),
-            button->Caption()};
+    return {phrase->getCaption(),
+            phrase->getFontName(),
+            QString::number(phrase->getForeColor()),
+            flag(phrase->getFontUnderline()),
+            flag(phrase->getFontBold()),
+            flag(phrase->getFontItalic()),
+            box->getFontName(),
+            QString::number(box->getForeColor()),
+            flag(box->getFontBold()),
+            flag(box->getFontItalic()),
+            button->getCaption()};
 }
 
 QStringList previewState(const FrmConfig* f)
@@ -289,10 +289,10 @@ private slots:
         QCOMPARE(s.loading.changes, changes);
         QCOMPARE(s.forms().isOpen(Frmcarrega::Name), loadingStaysOpen);
         if (loadingStaysOpen)
-            QCOMPARE(s.loadingWindow()->GG->Max(), max);
+            QCOMPARE(s.loadingWindow()->GG->getMax(), max);
         QCOMPARE(itemsOf(f->CbFonte), fonts);
         QCOMPARE(itemsOf(f->CbPfonte), fonts);
-        QCOMPARE(f->CbFonte->Text(), QString());
+        QCOMPARE(f->CbFonte->getText(), QString());
         QCOMPARE(visiblePages(f), QStringList{"frm1"});
     }
 
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(s.loading.built, 2);
         QCOMPARE(s.loading.changes, QStringList({"1/2", "2/2", "1/2", "2/2"}));
         QVERIFY(!s.forms().isOpen(Frmcarrega::Name));
-        QCOMPARE(f->lbl1->Caption(), QString("Editada"));
+        QCOMPARE(f->lbl1->getCaption(), QString("Editada"));
         QCOMPARE(itemsOf(f->CbFonte).size(), 6);
     }
 
@@ -347,7 +347,7 @@ private slots:
             bool eventFilter(QObject* watched, QEvent* event) override
             {
                 if (event->type() == QEvent::Paint) {
-                    values << static_cast<Frmcarrega*>(watched)->GG->Value();
+                    values << static_cast<Frmcarrega*>(watched)->GG->getValue();
                     width = static_cast<Frmcarrega*>(watched)->GG->QWidget::width();
                 }
                 return false;
@@ -383,7 +383,7 @@ private slots:
         Session s;
         s.openWizard();
         const QByteArray before = s.program.database.bytes();
-        s.forms().close(Form1::Name);
+        s.forms().Unload(Form1::Name);
         QCOMPARE(s.program.lastFormClosedSignals, 0);
         editEverything(s);
         (save ? s.wizard()->cmdsim : s.wizard()->cmdNao)->click();
@@ -439,7 +439,7 @@ private slots:
         Session s;
         FrmConfig* f = s.openWizard();
         QVERIFY(QTest::qWaitForWindowExposed(f));
-        const auto bands = backdrop::bands(f->Width(), f->Height());
+        const auto bands = backdrop::bands(f->getWidth(), f->getHeight());
         const QImage shot = f->grab().toImage();
         for (int k : {0, 100, 200}) {
             const int y = twips::toPixels((bands[k].y1 + bands[k].y2) / 2.0);
@@ -479,21 +479,21 @@ private slots:
         QFETCH(bool, txtBold);
         QFETCH(bool, txtItalic);
         Session s;
-        s.oracle->lbl->setFontUnderline(underline);
-        s.oracle->lbl->setFontBold(bold);
-        s.oracle->lbl->setFontItalic(italic);
-        s.oracle->TxtP->setFontBold(txtBold);
-        s.oracle->TxtP->setFontItalic(txtItalic);
+        s.oracle->lbl->letFontUnderline(underline);
+        s.oracle->lbl->letFontBold(bold);
+        s.oracle->lbl->letFontItalic(italic);
+        s.oracle->TxtP->letFontBold(txtBold);
+        s.oracle->TxtP->letFontItalic(txtItalic);
         FrmConfig* f = s.openWizard();
         const QList<std::tuple<QString, CheckBox*, bool, bool>> boxes = {
-            {"ckSublinhado", f->ckSublinhado, underline, f->lbl1->FontUnderline()},
-            {"ckbold", f->ckbold, bold, f->lbl1->FontBold()},
-            {"ckItalico", f->ckItalico, italic, f->lbl1->FontItalic()},
-            {"cknegrito", f->cknegrito, txtBold, f->txt->FontBold()},
-            {"ckIt", f->ckIt, txtItalic, f->txt->FontItalic()},
+            {"ckSublinhado", f->ckSublinhado, underline, f->lbl1->getFontUnderline()},
+            {"ckbold", f->ckbold, bold, f->lbl1->getFontBold()},
+            {"ckItalico", f->ckItalico, italic, f->lbl1->getFontItalic()},
+            {"cknegrito", f->cknegrito, txtBold, f->txt->getFontBold()},
+            {"ckIt", f->ckIt, txtItalic, f->txt->getFontItalic()},
         };
         for (const auto& [name, box, on, previewFlag] : boxes) {
-            QVERIFY2(box->Value() == (on ? 1 : 0), qPrintable(name));
+            QVERIFY2(box->getValue() == (on ? 1 : 0), qPrintable(name));
             QVERIFY2(previewFlag == on, qPrintable(name));
             QVERIFY2(s.clicks[name] == (on ? 1 : 0), qPrintable(name));
         }
@@ -513,22 +513,22 @@ private slots:
         QFETCH(qint32, lblColor);
         QFETCH(qint32, txtColor);
         Session s;
-        s.oracle->lbl->setFontName("Liberation Serif");
-        s.oracle->lbl->setCaption("Pergunte, mortal");
-        s.oracle->lbl->setForeColor(lblColor);
-        s.oracle->TxtP->setFontName("DejaVu Sans");
-        s.oracle->TxtP->setForeColor(txtColor);
-        s.oracle->cmdPerg->setCaption("&Consultar");
+        s.oracle->lbl->letFontName("Liberation Serif");
+        s.oracle->lbl->letCaption("Pergunte, mortal");
+        s.oracle->lbl->letForeColor(lblColor);
+        s.oracle->TxtP->letFontName("DejaVu Sans");
+        s.oracle->TxtP->letForeColor(txtColor);
+        s.oracle->cmdPerg->letCaption("&Consultar");
         FrmConfig* f = s.openWizard();
-        QCOMPARE(f->lbl1->FontName(), QString("Liberation Serif"));
-        QCOMPARE(f->lbl1->Caption(), QString("Pergunte, mortal"));
-        QCOMPARE(f->lbl1->ForeColor(), lblColor);
-        QCOMPARE(f->txt->FontName(), QString("DejaVu Sans"));
-        QCOMPARE(f->txt->ForeColor(), txtColor);
-        QCOMPARE(f->txt->Text(), QString("Simples Exemplo"));
-        QCOMPARE(f->cmd->Caption(), QString("&Consultar"));
+        QCOMPARE(f->lbl1->getFontName(), QString("Liberation Serif"));
+        QCOMPARE(f->lbl1->getCaption(), QString("Pergunte, mortal"));
+        QCOMPARE(f->lbl1->getForeColor(), lblColor);
+        QCOMPARE(f->txt->getFontName(), QString("DejaVu Sans"));
+        QCOMPARE(f->txt->getForeColor(), txtColor);
+        QCOMPARE(f->txt->getText(), QString("Simples Exemplo"));
+        QCOMPARE(f->cmd->getCaption(), QString("&Consultar"));
         // Sizes are the wizard's own.
-        QCOMPARE(f->lbl1->FontSize(), QApplication::font().pointSizeF());
+        QCOMPARE(f->lbl1->getFontSize(), QApplication::font().pointSizeF());
     }
 
     void eachCheckBoxSetsOneFlagOfItsPreview_data()
@@ -578,12 +578,12 @@ private slots:
         s.program.dialogs.colorReplies = {reply};
         Control* preview = phrase ? static_cast<Control*>(f->lbl1) : f->txt;
         Control* other = phrase ? static_cast<Control*>(f->txt) : f->lbl1;
-        const std::int32_t before = preview->ForeColor();
-        const std::int32_t untouched = other->ForeColor();
+        const std::int32_t before = preview->getForeColor();
+        const std::int32_t untouched = other->getForeColor();
         (phrase ? f->cmdCor : f->cmdPcor)->click();
         QCOMPARE(s.program.dialogs.colorRequests, 1);
-        QCOMPARE(preview->ForeColor(), reply.value_or(before));
-        QCOMPARE(other->ForeColor(), untouched);
+        QCOMPARE(preview->getForeColor(), reply.value_or(before));
+        QCOMPARE(other->getForeColor(), untouched);
         QCOMPARE(s.program.dialogs.messages.size(), welcome.size() + (reply ? 0 : 1));
         if (!reply) {
             const auto& said = s.program.dialogs.messages.last();
@@ -618,13 +618,13 @@ private slots:
         if (phrase) {
             QCOMPARE(asked.prompt, QString("Digite nova frase"));
             QCOMPARE(asked.title, QString("Alterar frase"));
-            QCOMPARE(f->lbl1->Caption(), expected);
+            QCOMPARE(f->lbl1->getCaption(), expected);
             // The label sizes itself to its phrase, down to nothing.
-            QCOMPARE(f->lbl1->Width() == 0, expected.isEmpty());
+            QCOMPARE(f->lbl1->getWidth() == 0, expected.isEmpty());
         } else {
             QCOMPARE(asked.prompt, QString("Digite o novo rótulo"));
             QCOMPARE(asked.title, QString("Velmora"));
-            QCOMPARE(f->cmd->Caption(), expected);
+            QCOMPARE(f->cmd->getCaption(), expected);
         }
     }
 
@@ -632,16 +632,16 @@ private slots:
     {
         Session s({"Liberation Sans", "Liberation Serif", "Liberation Mono"});
         FrmConfig* f = s.openWizard();
-        const QString txtFont = f->txt->FontName();
+        const QString txtFont = f->txt->getFontName();
         QTest::keyClicks(f->CbFonte, "Liberation Mono");
-        QCOMPARE(f->lbl1->FontName(), QString("MS Sans Serif"));
+        QCOMPARE(f->lbl1->getFontName(), QString("MS Sans Serif"));
         f->CbFonte->clearEditText();
         pick(f->CbFonte, 1);
-        QCOMPARE(f->lbl1->FontName(), QString("Liberation Serif"));
-        QCOMPARE(f->txt->FontName(), txtFont);
+        QCOMPARE(f->lbl1->getFontName(), QString("Liberation Serif"));
+        QCOMPARE(f->txt->getFontName(), txtFont);
         pick(f->CbPfonte, 2);
-        QCOMPARE(f->txt->FontName(), QString("Liberation Mono"));
-        QCOMPARE(f->lbl1->FontName(), QString("Liberation Serif"));
+        QCOMPARE(f->txt->getFontName(), QString("Liberation Mono"));
+        QCOMPARE(f->lbl1->getFontName(), QString("Liberation Serif"));
     }
 
     void arrowButtonsSetTwoFramesEach_data()
@@ -672,7 +672,7 @@ private slots:
         Session s;
         FrmConfig* f = s.openWizard();
         showOnly(f, from);
-        QCOMPARE(named<CommandButton>(f, button)->Caption(), caption);
+        QCOMPARE(named<CommandButton>(f, button)->getCaption(), caption);
         named<CommandButton>(f, button)->click();
         QCOMPARE(visiblePages(f), QStringList{to});
     }
@@ -838,7 +838,7 @@ private slots:
             TempDatabase::execOn(other, "UPDATE Config SET lbl1caption = 'O outro arquivo';");
             otherBytes = TempDatabase::bytesOf(other);
         });
-        QCOMPARE(s.oracle->lbl->Caption(), QString("Faça aqui a sua Pergunta..."));
+        QCOMPARE(s.oracle->lbl->getCaption(), QString("Faça aqui a sua Pergunta..."));
         FrmConfig* f = s.openWizard();
         editEverything(s);
         showOnly(f, "frafim");
@@ -846,8 +846,8 @@ private slots:
         QCOMPARE(s.program.database.row(ConfigRow), EditedRow);
         QCOMPARE(TempDatabase::bytesOf(other), otherBytes);
         s.closeCredits();
-        QCOMPARE(s.oracle->lbl->Caption(), QString("Pergunte ao oráculo"));
-        QCOMPARE(s.oracle->cmdPerg->Caption(), QString("&Responda"));
+        QCOMPARE(s.oracle->lbl->getCaption(), QString("Pergunte ao oráculo"));
+        QCOMPARE(s.oracle->cmdPerg->getCaption(), QString("&Responda"));
     }
 };
 
