@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only those missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libsqlite3-dev sqlite3
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n libgl-dev libsqlite3-dev sqlite3
           fonts-liberation xvfb xauth xdotool x11-utils libx11-dev imagemagick
           clang-14 libclang-rt-14-dev)
 missing=()

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <exception>
@@ -23,12 +24,24 @@ void applyPlatformLook()
     QApplication::setFont(font);
 }
 
+bool installQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral(":/translations/qtbase_pt_BR.qm"))) {
+        qWarning("Kivo: the Portuguese texts of the standard dialogs are missing; they stay in English.");
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kivo"));
     setOrganizationName(QStringLiteral("Velmora"));
     setApplicationVersion(QStringLiteral("1.00"));
     setQuitOnLastWindowClosed(false);
+    installQtTranslations();
     applyPlatformLook();
 }
 

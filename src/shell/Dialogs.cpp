@@ -22,8 +22,6 @@ QString QtDialogs::InputBox(const QString& prompt, const QString& title)
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(QString());
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 

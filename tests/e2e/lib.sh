@@ -33,8 +33,9 @@ cp "$KIVO_BIN" "$WORK/app/kivo"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 start_xvfb "$WORK" || fail "Xvfb did not start"
 
+# start_program [NAME=VALUE...]: the program, with those variables set for it alone.
 start_program() {
-    (cd "$WORK/app" && exec ./kivo) >"$WORK/kivo.log" 2>&1 &
+    (cd "$WORK/app" && exec env "$@" ./kivo) >"$WORK/kivo.log" 2>&1 &
     APP_PID=$!
 }
 
@@ -89,6 +90,18 @@ shot() {
 # How many pixels differ between two screenshots.
 pixels_differ() {
     /usr/bin/compare -metric AE "$ARTIFACTS/$1.png" "$ARTIFACTS/$2.png" null: 2>&1 || true
+}
+
+# The hidden entry as a user takes it: a double-click on the reaper's eye in the oracle window
+# ORACLE, Enter on the welcome, and the loading window gone. Prints the wizard's id.
+open_wizard() {
+    local oracle=$1 welcome
+    click_at "$oracle" 2587 1867 2
+    welcome=$(wait_window "Velmora Corporation")
+    xdotool windowfocus --sync "$welcome"
+    xdotool key Return
+    wait_window "Bem Vindo ao Config do Velmora KIVO"
+    wait_gone "CARREGANDO SISTEMA"
 }
 
 # Waits for the program to end; sets EXIT_STATUS.

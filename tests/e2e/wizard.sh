@@ -7,12 +7,7 @@ oracle=$(wait_window "É só perguntar que eu adivinho")
 xdotool windowfocus --sync "$oracle"
 shot "$oracle" prompt-before 120 5160 3000 195
 
-click_at "$oracle" 2587 1867 2
-welcome=$(wait_window "Velmora Corporation")
-xdotool windowfocus --sync "$welcome"
-xdotool key Return
-wizard=$(wait_window "Bem Vindo ao Config do Velmora KIVO")
-wait_gone "CARREGANDO SISTEMA"
+wizard=$(open_wizard "$oracle")
 sleep 0.3
 /usr/bin/import -window root "$ARTIFACTS/wizard-page1.png"
 

@@ -1,0 +1,144 @@
+#include "shell/Application.h"
+#include "shell/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace kivo;
+
+namespace {
+
+// Every text a dialog shows: its title, its buttons and its labels.
+QStringList textsOf(const QWidget* dialog)
+{
+    QStringList texts{dialog->windowTitle()};
+    for (const auto* button : dialog->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const auto* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Runs `open`, which waits for its dialog; once the dialog is up, `use` works it as a user would.
+void whileOpen(const std::function<void()>& open, const std::function<void(QDialog*)>& use)
+{
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            seen = true;
+            use(dialog);
+        }
+    });
+    poll.start(10);
+    open();
+    QVERIFY2(seen, "no dialog came up");
+}
+
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(installQtTranslations()); }
+
+    void standardDialogsSpeakPortuguese_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("english");
+        QTest::newRow("the colour chooser") << "color" << QStringList{"Selecionar cor", "Cores &básicas", "Cancelar"}
+                                            << QStringList{"Select Color", "&Basic colors", "Cancel"};
+        QTest::newRow("an input box") << "input" << QStringList{"Alterar frase", "Digite nova frase", "OK", "Cancelar"}
+                                      << QStringList{"Cancel"};
+        QTest::newRow("a message box") << "message" << QStringList{"Kivo", "Cor não alterada", "OK"}
+                                       << QStringList{"Cancel"};
+    }
+
+    void standardDialogsSpeakPortuguese()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, english);
+        QtDialogs dialogs;
+        QStringList texts;
+        whileOpen(
+            [&] {
+                if (dialog == "color")
+                    dialogs.ShowColor();
+                else if (dialog == "input")
+                    dialogs.InputBox("Digite nova frase", "Alterar frase");
+                else
+                    dialogs.MsgBox("Cor não alterada", Dialogs::OkOnly, Dialogs::AppTitle);
+            },
+            [&](QDialog* open) {
+                texts = textsOf(open);
+                open->reject();
+            });
+        for (const QString& text : shown)
+            QVERIFY2(texts.contains(text), qPrintable(text + " is missing from: " + texts.join(" | ")));
+        for (const QString& text : english)
+            QVERIFY2(!texts.contains(text), qPrintable(text + " is shown"));
+    }
+
+    void theColourChooserAnswersTheChosenColourOrNothing_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<std::optional<std::int32_t>>("answer");
+        QTest::newRow("OK on a red: red in the low byte") << true << std::optional<std::int32_t>(0x000000FF);
+        QTest::newRow("Cancel: nothing") << false << std::optional<std::int32_t>();
+    }
+
+    void theColourChooserAnswersTheChosenColourOrNothing()
+    {
+        QFETCH(bool, accept);
+        QFETCH(std::optional<std::int32_t>, answer);
+        QtDialogs dialogs;
+        std::optional<std::int32_t> chosen = 0x123456;
+        whileOpen([&] { chosen = dialogs.ShowColor(); },
+                  [&](QDialog* open) {
+                      auto* chooser = qobject_cast<QColorDialog*>(open);
+                      QVERIFY(chooser);
+                      chooser->setCurrentColor(QColor(255, 0, 0));
+                      accept ? chooser->accept() : chooser->reject();
+                  });
+        QCOMPARE(chosen, answer);
+    }
+
+    void theInputBoxAnswersTheTypedTextOrEmpty_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("OK: the text as typed") << true << QString(" Olá, oráculo ");
+        QTest::newRow("Cancel: empty") << false << QString();
+    }
+
+    void theInputBoxAnswersTheTypedTextOrEmpty()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, answer);
+        QtDialogs dialogs;
+        QString reply = "untouched";
+        whileOpen([&] { reply = dialogs.InputBox("Digite o novo rótulo", "Velmora"); },
+                  [&](QDialog* open) {
+                      auto* field = open->findChild<QLineEdit*>();
+                      QVERIFY(field);
+                      QCOMPARE(field->text(), QString());
+                      field->insert(" Olá, oráculo ");
+                      accept ? open->accept() : open->reject();
+                  });
+        QCOMPARE(reply, answer);
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"
