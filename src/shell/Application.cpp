@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "Dialogs.h"
 #include "FormManager.h"
 
 #include <QFont>
@@ -50,10 +49,11 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        // An error no handler deals with is reported, and it ends the program.
-        if (forms)
-            forms->dialogs().MsgBox(QString::fromUtf8(error.what()), Dialogs::Critical);
-        std::exit(1);
+        // The last resort: handlers run guarded, so only an error of the runtime itself comes here.
+        if (!forms)
+            std::exit(1);
+        forms->handlers().fail(QString::fromUtf8(error.what()));
+        return false;
     }
 }
 
@@ -62,12 +62,10 @@ int Application::run(FormManager& manager, const QString& startupForm)
     forms = &manager;
     QObject::connect(
         &manager, &FormManager::lastFormClosed, this, [] { QApplication::exit(0); }, Qt::QueuedConnection);
-    try {
-        manager.Show(startupForm);
-    } catch (const std::exception& error) {
-        manager.dialogs().MsgBox(QString::fromUtf8(error.what()), Dialogs::Critical);
+    manager.handlers().run([&] { manager.Show(startupForm); });
+    // A start-up failure has been shown, and ended the program unless a test ends it this way.
+    if (manager.handlers().hasFailed())
         return 1;
-    }
     return exec();
 }
 

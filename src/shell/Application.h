@@ -15,8 +15,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Loads and shows the start-up form and runs until the last form closes. A start-up failure is
-    // shown in a message box and ends the program with status 1.
+    // Loads and shows the start-up form and runs until the last form closes. A failure is shown in
+    // a message box and ends the program with status 1.
     int run(FormManager& forms, const QString& startupForm);
 
 private:

@@ -1,6 +1,8 @@
 #include "Controls.h"
 
 #include "Colors.h"
+#include "Form.h"
+#include "FormManager.h"
 #include "Twips.h"
 
 #include <QKeyEvent>
@@ -8,7 +10,13 @@
 
 namespace kivo {
 
-Control::Control(QWidget* self) : self(self) {}
+Control::Control(QWidget* self) : self(self), handlers(formOf(self).forms().handlers()) {}
+
+void Control::runHandler(const std::function<void()>& handler) const
+{
+    if (handler)
+        handlers.run(handler);
+}
 
 void Control::applyBounds(bool)
 {
@@ -164,8 +172,8 @@ void Label::mousePressEvent(QMouseEvent* event)
 
 void Label::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (leftButtonDown && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-        onClick();
+    if (leftButtonDown && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        runHandler(onClick);
     leftButtonDown = false;
     QLabel::mouseReleaseEvent(event);
 }
@@ -173,7 +181,7 @@ void Label::mouseReleaseEvent(QMouseEvent* event)
 void Label::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && onDblClick)
-        onDblClick();
+        runHandler(onDblClick);
     else
         QLabel::mouseDoubleClickEvent(event);
 }
@@ -208,7 +216,7 @@ QString TextBox::filter(const QString& typed, bool* changed)
     *changed = false;
     for (char32_t c : typed.toUcs4()) {
         int code = static_cast<int>(c);
-        onKeyPress(code);
+        runHandler([&] { onKeyPress(code); });
         if (code != static_cast<int>(c))
             *changed = true;
         if (code != 0) {
@@ -264,10 +272,7 @@ void TextBox::mouseReleaseEvent(QMouseEvent* event)
 CommandButton::CommandButton(QWidget* container) : QPushButton(container), Control(this)
 {
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (onClick)
-            onClick();
-    });
+    connect(this, &QPushButton::clicked, this, [this] { runHandler(onClick); });
 }
 
 CheckBox::CheckBox(QWidget* container) : QCheckBox(container), Control(this)
@@ -275,10 +280,7 @@ CheckBox::CheckBox(QWidget* container) : QCheckBox(container), Control(this)
     // Buttons fill with the button face; a check box's BackColor is the Window colour it is given.
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
-    connect(this, &QCheckBox::clicked, this, [this] {
-        if (onClick)
-            onClick();
-    });
+    connect(this, &QCheckBox::clicked, this, [this] { runHandler(onClick); });
 }
 
 void CheckBox::letValue(int value)
@@ -287,8 +289,7 @@ void CheckBox::letValue(int value)
     if (on == isChecked())
         return;
     setChecked(on);
-    if (onClick)
-        onClick();
+    runHandler(onClick);
 }
 
 ComboBox::ComboBox(QWidget* container) : QComboBox(container), Control(this)
@@ -296,10 +297,7 @@ ComboBox::ComboBox(QWidget* container) : QComboBox(container), Control(this)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setEditText(QString());
-    connect(this, &QComboBox::activated, this, [this] {
-        if (onClick)
-            onClick();
-    });
+    connect(this, &QComboBox::activated, this, [this] { runHandler(onClick); });
 }
 
 void ComboBox::appendItem(const QString& item)
@@ -394,11 +392,10 @@ void Gauge::letValue(std::int16_t value)
     gaugeValue = value;
     // The bar repaints itself at once whenever what it shows changes.
     setValue(std::clamp<int>(gaugeValue, 0, std::max<int>(0, gaugeMax)));
-    if (onChange)
-        onChange();
+    runHandler(onChange);
 }
 
-Timer::Timer(QObject* owner, const QString& name) : QObject(owner)
+Timer::Timer(QObject* owner, const QString& name) : QObject(owner), handlers(formOf(owner).forms().handlers())
 {
     setObjectName(name);
     // A child, so that closing the form finds and stops it.
@@ -406,7 +403,7 @@ Timer::Timer(QObject* owner, const QString& name) : QObject(owner)
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, this, [this] {
         if (onTimer)
-            onTimer();
+            handlers.run(onTimer);
     });
 }
 

@@ -17,6 +17,8 @@
 
 namespace kivo {
 
+class HandlerGuard;
+
 // Naming rule: an old-toolkit property is getName()/letName() (its Property Get/Let); no member takes a Qt name.
 
 // What every control of a form shares: a place in twips within its container, colours held as
@@ -51,12 +53,15 @@ protected:
     // Takes the size from the widget's own size hint, in whole pixels.
     void fitToContents();
     void applyBounds(bool moved) override;
+    // Runs one of the control's handlers, if it has one, through its form's guard.
+    void runHandler(const std::function<void()>& handler) const;
 
 private:
     void applyColors();
     void changeFont(const std::function<void(QFont&)>& change);
 
     QWidget* self;
+    HandlerGuard& handlers;
     std::optional<std::int32_t> foreColor, backColor;
 };
 
@@ -245,6 +250,7 @@ public:
     std::function<void()> onTimer;
 
 private:
+    HandlerGuard& handlers;
     QTimer timer;
 };
 

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <stdexcept>
+
 namespace kivo {
 
 Form::Form(FormManager& forms, const QString& name) : QWidget(nullptr), manager(forms), formName(name)
@@ -163,6 +165,15 @@ void Form::paintEvent(QPaintEvent* event)
         QPainter painter(this);
         painter.drawPixmap(0, 0, picture);
     }
+}
+
+Form& formOf(const QObject* object)
+{
+    for (const QObject* o = object; o; o = o->parent()) {
+        if (auto* form = qobject_cast<const Form*>(o))
+            return const_cast<Form&>(*form);
+    }
+    throw std::logic_error("a control outside any form");
 }
 
 } // namespace kivo

@@ -71,4 +71,8 @@ private:
     CommandButton* defaultButton = nullptr;
 };
 
+// The form that `object` lies on, found through its parents. Controls are built on forms only, so
+// none is a fault of the program, thrown as such.
+Form& formOf(const QObject* object);
+
 } // namespace kivo

@@ -29,7 +29,7 @@ void bringUp(Form* form)
 } // namespace
 
 FormManager::FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath)
-    : dialogService(dialogs), fontService(fonts), appPath(std::move(appPath))
+    : dialogService(dialogs), fontService(fonts), appPath(std::move(appPath)), guard(dialogs)
 {
 }
 
@@ -61,12 +61,11 @@ Form* FormManager::Load(const QString& name)
         throw std::logic_error("no form named " + name.toStdString());
     Form* form = (*factory)(*this);
     open.insert(name, form);
-    try {
-        form->Form_Load();
-    } catch (...) {
+    guard.run([form] { form->Form_Load(); });
+    if (guard.hasFailed()) {
         open.remove(name);
         delete form;
-        throw;
+        return nullptr;
     }
     return form;
 }
@@ -74,6 +73,8 @@ Form* FormManager::Load(const QString& name)
 Form* FormManager::Show(const QString& name)
 {
     Form* form = Load(name);
+    if (!form)
+        return nullptr;
     if (form->getStartMaximized()) {
         // Without a window manager nobody would maximise it: it takes the screen itself.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -153,7 +154,7 @@ void FormManager::makeActive(Form* form)
     active = form;
     activationOrder.removeAll(form);
     activationOrder.append(form);
-    form->Form_Activate();
+    guard.run([form] { form->Form_Activate(); });
 }
 
 } // namespace kivo

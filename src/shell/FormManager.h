@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HandlerGuard.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -33,7 +35,8 @@ public:
 
     void registerForm(const QString& name, Factory factory);
 
-    // Builds the form and runs its Load; a form already open is returned as it is.
+    // Builds the form and runs its Load; a form already open is returned as it is. Nothing comes
+    // back when Load failed and a test ended the program instead of std::exit.
     Form* Load(const QString& name);
     // Loads if needed, makes it visible and active; Activate has run when this returns.
     Form* Show(const QString& name);
@@ -50,6 +53,8 @@ public:
     int openCount() const { return static_cast<int>(open.size()); }
 
     Dialogs& dialogs() const { return dialogService; }
+    // Every handler of the forms runs through it.
+    HandlerGuard& handlers() { return guard; }
     ScreenFonts& fonts() const { return fontService; }
     // The program's folder, without a trailing separator.
     const QString& App_Path() const { return appPath; }
@@ -71,6 +76,7 @@ private:
     Dialogs& dialogService;
     ScreenFonts& fontService;
     QString appPath;
+    HandlerGuard guard;
     bool paced = true;
     QHash<QString, Factory> factories;
     QHash<QString, Form*> open;

@@ -355,8 +355,10 @@ private slots:
         const int status = application().run(d.program.forms(), Form1::Name);
 
         QTEST(status, "status");
-        if (status != 0)
+        if (status != 0) {
+            QCOMPARE(d.program.takeProgramEnd(), std::optional<int>(status));
             QVERIFY(!d.program.forms().isOpen(Form1::Name));
+        }
         const auto& shown = d.program.dialogs.messages;
         if (message.isEmpty()) {
             QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).prompt));

@@ -94,6 +94,10 @@ Program::Program(const QString& extraSql, QStringList fontNames) : database(extr
     manager = std::make_unique<FormManager>(dialogs, fonts, database.dir());
     manager->setPacedAnimations(false);
     QObject::connect(manager.get(), &FormManager::lastFormClosed, [this] { ++lastFormClosedSignals; });
+    manager->handlers().setProgramEnd([this](int status) {
+        programEnd = status;
+        QCoreApplication::exit(status);
+    });
     registerForms(*manager, systemInfo);
 }
 
@@ -108,6 +112,10 @@ void Program::comeBackTo(Form* form)
 
 Program::~Program()
 {
+    if (programEnd) {
+        const QString shown = dialogs.messages.isEmpty() ? QString() : dialogs.messages.last().prompt;
+        QTest::qFail(qPrintable(QStringLiteral("a handler failed: ") + shown), __FILE__, __LINE__);
+    }
     manager.reset();
     // Forms closed during the test are deleted once the event loop runs.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

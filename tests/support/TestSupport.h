@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kivo::test {
 
@@ -90,6 +91,9 @@ public:
     // The user comes back to `form` from another window: the platform activates it.
     void comeBackTo(Form* form);
     template <class F> F* form(const QString& name) { return manager->find<F>(name); }
+    // The status a handler's error ended the program with, for a test that expects the end; the
+    // run stops instead of the process, and an end that no test takes fails the test.
+    std::optional<int> takeProgramEnd() { return std::exchange(programEnd, std::nullopt); }
 
     TempDatabase database;
     ScriptedDialogs dialogs;
@@ -99,6 +103,7 @@ public:
 
 private:
     std::unique_ptr<FormManager> manager;
+    std::optional<int> programEnd;
 };
 
 // The seed of a randomised test: KIVO_SEED when it is set, to replay a failure, else a fresh one.

@@ -87,12 +87,12 @@ private slots:
         QFETCH(QString, expected);
         Program program(sql);
         const QByteArray before = program.database.bytes();
-        try {
-            program.forms().Show(Form1::Name);
-            QFAIL("the start-up did not fail");
-        } catch (const store::StoreError& error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(expected), error.what());
-        }
+        QVERIFY(!program.forms().Show(Form1::Name));
+        QCOMPARE(program.takeProgramEnd(), std::optional<int>(1));
+        QCOMPARE(program.dialogs.messages.size(), 1);
+        const auto& shown = program.dialogs.messages[0];
+        QVERIFY2(shown.prompt.contains(expected), qPrintable(shown.prompt));
+        QCOMPARE(shown.style, int(Dialogs::Critical));
         QVERIFY(!program.forms().isOpen(Form1::Name));
         QCOMPARE(QApplication::topLevelWidgets().size(), 0);
         QCOMPARE(program.database.bytes(), before);

@@ -1,0 +1,38 @@
+#include "HandlerGuard.h"
+
+#include "Dialogs.h"
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+namespace kivo {
+
+HandlerGuard::HandlerGuard(Dialogs& dialogs) : dialogs(dialogs), programEnd([](int status) { std::exit(status); }) {}
+
+void HandlerGuard::run(const std::function<void()>& handler)
+{
+    if (failed)
+        return;
+    std::optional<QString> error;
+    try {
+        handler();
+    } catch (const std::exception& thrown) {
+        error = QString::fromUtf8(thrown.what());
+    } catch (...) {
+        error = QStringLiteral("Erro inesperado.");
+    }
+    if (error)
+        fail(*error);
+}
+
+void HandlerGuard::fail(const QString& message)
+{
+    if (failed)
+        return;
+    failed = true;
+    dialogs.MsgBox(message, Dialogs::Critical);
+    programEnd(1);
+}
+
+} // namespace kivo

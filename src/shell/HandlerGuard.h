@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kivo {
+
+class Dialogs;
+
+// The one way the forms runtime calls a handler, so that no error crosses Qt: an error that a
+// handler lets out is shown with its message, and the program ends with status 1 once the handler
+// has returned. From the error on, no handler runs, not even from the message box's event loop.
+class HandlerGuard {
+public:
+    // How the program ends; std::exit unless a test ends its run instead.
+    using ProgramEnd = std::function<void(int status)>;
+
+    explicit HandlerGuard(Dialogs& dialogs);
+
+    void run(const std::function<void()>& handler);
+    // Reports `message` and ends the program, as for an error out of a handler.
+    void fail(const QString& message);
+    bool hasFailed() const { return failed; }
+
+    void setProgramEnd(ProgramEnd end) { programEnd = std::move(end); }
+
+private:
+    Dialogs& dialogs;
+    ProgramEnd programEnd;
+    bool failed = false;
+};
+
+} // namespace kivo
