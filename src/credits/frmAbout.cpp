@@ -1,6 +1,7 @@
 #include "frmAbout.h"
 
 #include "shell/Colors.h"
+#include "shell/Fonts.h"
 #include "shell/FormManager.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), 
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
     font.setBold(true);
+    fonts::fitStandIn(font);
     setFont(font);
     letBounds(2040, 1875, 6405, 5850);
 

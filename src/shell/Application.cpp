@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Fonts.h"
 #include "FormManager.h"
 
 #include <QFont>
@@ -14,12 +15,10 @@ namespace kivo {
 void applyPlatformLook()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // The windows name the fonts of the original desktop; these metric-compatible ones stand in.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    fonts::installStandIns();
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
+    fonts::fitStandIn(font);
     QApplication::setFont(font);
 }
 

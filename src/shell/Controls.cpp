@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Colors.h"
+#include "Fonts.h"
 #include "Form.h"
 #include "FormManager.h"
 #include "Twips.h"
@@ -82,6 +83,7 @@ void Control::changeFont(const std::function<void(QFont&)>& change)
 {
     QFont font = self->font();
     change(font);
+    fonts::fitStandIn(font);
     self->setFont(font);
     contentChanged();
 }

@@ -356,6 +356,50 @@ private slots:
         QCOMPARE(box->getValue(), 0);
     }
 
+    void aNewFontNameKeepsSizeAndStyle_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("underline");
+        QTest::newRow("bold, MS Sans Serif to Arial") << "MS Sans Serif"
+                                                      << "Arial" << true << false << false;
+        QTest::newRow("italic, Arial to MS Sans Serif") << "Arial"
+                                                        << "MS Sans Serif" << false << true << false;
+        QTest::newRow("underlined, Times New Roman to Arial") << "Times New Roman"
+                                                              << "Arial" << false << false << true;
+        QTest::newRow("all three, MS Sans Serif to Times New Roman") << "MS Sans Serif"
+                                                                     << "Times New Roman" << true << true << true;
+        QTest::newRow("none, Arial to Times New Roman") << "Arial"
+                                                        << "Times New Roman" << false << false << false;
+    }
+
+    void aNewFontNameKeepsSizeAndStyle()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(bool, underline);
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        auto* renamed = place<Label>(a, "renamed", 0, 0, 3000, 300);
+        renamed->useFont(from, 9.75, bold, italic, underline);
+        renamed->letFontName(to);
+        QCOMPARE(renamed->getFontName(), to);
+        QCOMPARE(renamed->getFontSize(), 9.75);
+        QCOMPARE(renamed->getFontBold(), bold);
+        QCOMPARE(renamed->getFontItalic(), italic);
+        QCOMPARE(renamed->getFontUnderline(), underline);
+        // Drawn as the same font given from the start, the stand-in's width included.
+        auto* fresh = place<Label>(a, "fresh", 0, 0, 3000, 300);
+        fresh->useFont(to, 9.75, bold, italic, underline);
+        QCOMPARE(renamed->font(), fresh->font());
+        QCOMPARE(QFontMetricsF(renamed->font()).horizontalAdvance("Sublinhado"),
+                 QFontMetricsF(fresh->font()).horizontalAdvance("Sublinhado"));
+    }
+
     void comboBoxRunsClickOnTheUsersSelectionOnly()
     {
         Runtime rt;

@@ -2,6 +2,7 @@
 #include "shell/Twips.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace kivo;
@@ -44,6 +45,28 @@ private slots:
         QCOMPARE(f->getCaption(), QString("É só perguntar que eu adivinho"));
         // Flames draw above the answer label.
         QVERIFY(f->children().indexOf(f->PCT[0]) > f->children().indexOf(f->lblResp));
+    }
+
+    void theRevealTicksEvery100Milliseconds()
+    {
+        Program program;
+        auto* f = static_cast<Form1*>(program.forms().Show(Form1::Name));
+        QCOMPARE(f->tmr->getInterval(), 100);
+        QElapsedTimer clock;
+        QList<qint64> ticks;
+        f->tmr->onTimer = [&, tick = f->tmr->onTimer] {
+            ticks << clock.elapsed();
+            tick();
+        };
+        f->respSecreta = QStringLiteral("Maria");
+        clock.start();
+        f->cmdPerg->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 5000);
+        // A timer is never early, so tick n comes no sooner than n intervals after the click;
+        // a shorter interval shows here, a longer one in the interval read back above.
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY2(ticks[n - 1] >= n * 100 - 1,
+                     qPrintable(QStringLiteral("tick %1 at %2 ms").arg(n).arg(ticks[n - 1])));
     }
 
     void eachWindowCarriesItsIconInBothSizes_data()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+// The windows name the fonts of the original desktop; faces installed here stand in for them.
+namespace kivo::fonts {
+
+// Maps each font name of the layout to its stand-in, for every font the program makes.
+void installStandIns();
+
+// Draws `font` as wide as the face it stands for. Liberation Sans keeps the heights of MS Sans
+// Serif but runs 5% wider, and the layout's boxes were sized to MS Sans Serif: at 95% its
+// captions are as wide as in the original and fit ("Sublinhado" 52 px, the original 53).
+// Other names are drawn at their own width.
+void fitStandIn(QFont& font);
+
+} // namespace kivo::fonts
