@@ -2,7 +2,7 @@
 // wholly the new one. The test runs itself as the saving program and kills it with SIGKILL at
 // random moments of the save; set KIVO_SEED to replay a run.
 #include "store/Appearance.h"
-#include "support/TestSupport.h"
+#include "support/StoreSupport.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "store/Database.h"
-#include "support/TestSupport.h"
+#include "support/StoreSupport.h"
 
 #include <QDir>
 #include <QFile>
