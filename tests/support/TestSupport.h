@@ -1,9 +1,8 @@
 #pragma once
 
 #include "credits/SystemInfo.h"
-#include "shell/Dialogs.h"
 #include "shell/FormManager.h"
-#include "shell/ScreenFonts.h"
+#include "support/ShellSupport.h"
 #include "support/StoreSupport.h"
 
 #include <QStringList>
@@ -14,39 +13,6 @@
 #include <utility>
 
 namespace kivo::test {
-
-// Dialogs that answer from a script and remember what they were asked.
-class ScriptedDialogs : public Dialogs {
-public:
-    struct Message {
-        QString prompt;
-        int style;
-        QString title;
-    };
-    struct Input {
-        QString prompt;
-        QString title;
-    };
-
-    void MsgBox(const QString& prompt, int style, const QString& title) override;
-    QString InputBox(const QString& prompt, const QString& title) override;
-    std::optional<std::int32_t> ShowColor() override;
-
-    std::deque<QString> inputReplies;                     // "" once empty: the user cancelled
-    std::deque<std::optional<std::int32_t>> colorReplies; // nothing once empty: cancelled
-    QList<Message> messages;
-    QList<Input> inputs;
-    int colorRequests = 0;
-};
-
-class ScriptedFonts : public ScreenFonts {
-public:
-    explicit ScriptedFonts(QStringList names = {}) : names(std::move(names)) {}
-    int FontCount() override { return static_cast<int>(names.size()); }
-    QString Fonts(int index) override { return names.value(index); }
-
-    QStringList names;
-};
 
 // System figures set by the test before the credits window opens.
 class ScriptedSystemInfo : public SystemInfo {

@@ -1,9 +1,10 @@
 #include "shell/Colors.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
+#include "shell/FormManager.h"
 #include "shell/PictureClip.h"
 #include "shell/Twips.h"
-#include "support/TestSupport.h"
+#include "support/ShellSupport.h"
 
 #include <QInputMethodEvent>
 #include <QSignalSpy>

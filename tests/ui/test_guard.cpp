@@ -2,7 +2,7 @@
 #include "shell/Dialogs.h"
 #include "shell/Form.h"
 #include "shell/FormManager.h"
-#include "support/TestSupport.h"
+#include "support/ShellSupport.h"
 
 #include <QApplication>
 #include <QEventLoop>

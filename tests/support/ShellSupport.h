@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shell/Dialogs.h"
+#include "shell/ScreenFonts.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+// What a test of the forms runtime alone needs; it links the shell, and no window or store.
+namespace kivo::test {
+
+// Dialogs that answer from a script and remember what they were asked.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Message {
+        QString prompt;
+        int style;
+        QString title;
+    };
+    struct Input {
+        QString prompt;
+        QString title;
+    };
+
+    void MsgBox(const QString& prompt, int style, const QString& title) override;
+    QString InputBox(const QString& prompt, const QString& title) override;
+    std::optional<std::int32_t> ShowColor() override;
+
+    std::deque<QString> inputReplies;                     // "" once empty: the user cancelled
+    std::deque<std::optional<std::int32_t>> colorReplies; // nothing once empty: cancelled
+    QList<Message> messages;
+    QList<Input> inputs;
+    int colorRequests = 0;
+};
+
+class ScriptedFonts : public ScreenFonts {
+public:
+    explicit ScriptedFonts(QStringList names = {}) : names(std::move(names)) {}
+    int FontCount() override { return static_cast<int>(names.size()); }
+    QString Fonts(int index) override { return names.value(index); }
+
+    QStringList names;
+};
+
+} // namespace kivo::test
