@@ -56,6 +56,9 @@ for name in eye kivo config credits; do
     $IM "$OUT/$name.png" "$OUT/$name-16.png" "$OUT/$name.ico"
 done
 
+# --- the phrase editor's icon: 48 px, full colour, for the desktop menus -----
+svg kivo-frases.svg 48 48 "$OUT/kivo-frases.png"
+
 # --- logo: strictly black and white, 1 bit -------------------------------
 svg logo.svg 871 744 "$TMP/logo.png"
 $IM "$TMP/logo.png" -background black -alpha remove -alpha off -colorspace Gray \

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QStringList>
+#include <QUndoCommand>
+
+#include <vector>
+
+namespace kivo::editor {
+
+class PhraseModel;
+
+// Rows next to each other, as an edit takes them.
+struct RowRun {
+    int first;
+    int count;
+};
+
+// The runs of the given rows, in ascending order.
+std::vector<RowRun> runsOf(QList<int> rows);
+
+class EditPhrase : public QUndoCommand {
+public:
+    EditPhrase(PhraseModel& model, int row, QString text);
+    void undo() override;
+    void redo() override;
+
+private:
+    PhraseModel& model;
+    int row;
+    QString before;
+    QString after;
+};
+
+class InsertPhrases : public QUndoCommand {
+public:
+    InsertPhrases(PhraseModel& model, int row, QStringList texts, const QString& name);
+    void undo() override;
+    void redo() override;
+
+private:
+    PhraseModel& model;
+    int row;
+    QStringList texts;
+};
+
+class RemovePhrases : public QUndoCommand {
+public:
+    RemovePhrases(PhraseModel& model, std::vector<RowRun> runs);
+    void undo() override;
+    void redo() override;
+
+private:
+    PhraseModel& model;
+    std::vector<RowRun> runs;
+    std::vector<QStringList> removed;
+};
+
+// Moves runs of rows one place up (by -1) or down (by 1); each run must have a row to pass.
+class MoveRows : public QUndoCommand {
+public:
+    MoveRows(PhraseModel& model, std::vector<RowRun> runs, int by);
+    void undo() override;
+    void redo() override;
+
+private:
+    PhraseModel& model;
+    std::vector<RowRun> runs;
+    int by;
+};
+
+} // namespace kivo::editor

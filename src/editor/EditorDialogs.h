@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace kivo::editor {
+
+// What the editor asks of a person, behind one seam so that tests can answer from a script.
+class EditorDialogs {
+public:
+    enum class Choice { Save, Discard, Cancel };
+
+    virtual ~EditorDialogs() = default;
+    virtual void tell(QWidget* parent, const QString& message) = 0;
+    // Unsaved changes are about to be lost.
+    virtual Choice askToSave(QWidget* parent) = 0;
+    // A file's name, or "" when the person gave up.
+    virtual QString phraseFileToOpen(QWidget* parent, const QString& folder) = 0;
+    virtual QString textFileToImport(QWidget* parent, const QString& folder) = 0;
+    virtual QString textFileToExport(QWidget* parent, const QString& suggestion) = 0;
+};
+
+// Qt's own dialogs, in Portuguese.
+class QtDialogs : public EditorDialogs {
+public:
+    void tell(QWidget* parent, const QString& message) override;
+    Choice askToSave(QWidget* parent) override;
+    QString phraseFileToOpen(QWidget* parent, const QString& folder) override;
+    QString textFileToImport(QWidget* parent, const QString& folder) override;
+    QString textFileToExport(QWidget* parent, const QString& suggestion) override;
+};
+
+} // namespace kivo::editor

@@ -1,0 +1,376 @@
+#include "EditorWindow.h"
+
+#include "EditorDialogs.h"
+
+#include <QAbstractItemDelegate>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QUndoGroup>
+
+namespace kivo::editor {
+
+namespace {
+
+const store::PhraseTable Tables[2] = {store::PhraseTable::Pergs, store::PhraseTable::Resps};
+
+// The cell editor takes a phrase as long as the store keeps; longer ones are refused with a message.
+class PhraseDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(static_cast<int>(store::MaxPhraseBytes) + 1);
+        return editor;
+    }
+};
+
+QTableView* makeView(const QString& name, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    view->setItemDelegate(new PhraseDelegate(view));
+    view->setWordWrap(false);
+    view->setAlternatingRowColors(true);
+    // Rows of one height, so a list of a million rows lays out at once.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    view->horizontalHeader()->setHighlightSections(false);
+    return view;
+}
+
+} // namespace
+
+EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent)
+    : QMainWindow(parent), dialogs(dialogs), pageSize(pageSize), history(new QUndoGroup(this)),
+      tabs(new QTabWidget(this)), status(new QLabel(this))
+{
+    setObjectName(QStringLiteral("EditorWindow"));
+    setWindowTitle(QStringLiteral("Frases do Kivo[*]"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/kivo-frases.png")));
+    resize(760, 560);
+
+    tabs->setObjectName(QStringLiteral("tabs"));
+    views = {makeView(QStringLiteral("questionsView"), tabs), makeView(QStringLiteral("answersView"), tabs)};
+    tabs->addTab(views[0], QStringLiteral("&Perguntas"));
+    tabs->addTab(views[1], QStringLiteral("&Respostas"));
+    setCentralWidget(tabs);
+    status->setObjectName(QStringLiteral("status"));
+    statusBar()->addWidget(status, 1);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
+    addAction(file, QStringLiteral("openAction"), QStringLiteral("&Abrir..."), QKeySequence::keyBindings(QKeySequence::Open),
+              &EditorWindow::openTriggered);
+    QAction* save = addAction(file, QStringLiteral("saveAction"), QStringLiteral("&Salvar"),
+                              QKeySequence::keyBindings(QKeySequence::Save), &EditorWindow::saveTriggered);
+    file->addSeparator();
+    QAction* import = addAction(file, QStringLiteral("importAction"), QStringLiteral("&Importar..."), {},
+                                &EditorWindow::importTriggered);
+    QAction* exportAction = addAction(file, QStringLiteral("exportAction"), QStringLiteral("&Exportar..."), {},
+                                      &EditorWindow::exportTriggered);
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("Sai&r"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcuts(QKeySequence::Quit);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Editar"));
+    undoAction = addAction(edit, QStringLiteral("undoAction"), QStringLiteral("&Desfazer"),
+                           QKeySequence::keyBindings(QKeySequence::Undo), &EditorWindow::undoTriggered);
+    redoAction = addAction(edit, QStringLiteral("redoAction"), QStringLiteral("Re&fazer"),
+                           QKeySequence::keyBindings(QKeySequence::Redo), &EditorWindow::redoTriggered);
+    edit->addSeparator();
+    QAction* insert = addAction(edit, QStringLiteral("insertAction"), QStringLiteral("&Inserir"),
+                                {QKeySequence(Qt::Key_Insert)}, &EditorWindow::insertTriggered);
+    QAction* remove = addAction(edit, QStringLiteral("removeAction"), QStringLiteral("&Remover"),
+                                QKeySequence::keyBindings(QKeySequence::Delete), &EditorWindow::removeTriggered);
+    QAction* up = addAction(edit, QStringLiteral("upAction"), QStringLiteral("&Subir"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_Up)}, &EditorWindow::upTriggered);
+    QAction* down = addAction(edit, QStringLiteral("downAction"), QStringLiteral("D&escer"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_Down)}, &EditorWindow::downTriggered);
+    edit->addSeparator();
+    addAction(edit, QStringLiteral("nextTabAction"), QStringLiteral("Próxima a&ba"),
+              QKeySequence::keyBindings(QKeySequence::NextChild), &EditorWindow::nextTabTriggered);
+    addAction(edit, QStringLiteral("previousTabAction"), QStringLiteral("Aba an&terior"),
+              QKeySequence::keyBindings(QKeySequence::PreviousChild), &EditorWindow::previousTabTriggered);
+    editing = {save, import, exportAction, insert, remove, up, down};
+
+    QToolBar* bar = addToolBar(QStringLiteral("Frases"));
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* action : {insert, remove, up, down})
+        bar->addAction(action);
+    bar->addSeparator();
+    bar->addAction(save);
+
+    connect(history, &QUndoGroup::canUndoChanged, this, &EditorWindow::updateState);
+    connect(history, &QUndoGroup::canRedoChanged, this, &EditorWindow::updateState);
+    connect(history, &QUndoGroup::cleanChanged, this, &EditorWindow::updateState);
+    connect(history, &QUndoGroup::indexChanged, this, &EditorWindow::updateState);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        QTableView* view = views[static_cast<std::size_t>(tab)];
+        view->setFocus();
+        if (!view->currentIndex().isValid() && view->model() && view->model()->rowCount() > 0)
+            view->setCurrentIndex(view->model()->index(0, PhraseModel::PhraseColumn));
+    });
+    updateState();
+}
+
+EditorWindow::~EditorWindow() = default;
+
+QAction* EditorWindow::addAction(QMenu* menu, const QString& name, const QString& text,
+                                 const QList<QKeySequence>& keys, void (EditorWindow::*handler)())
+{
+    auto* action = menu->addAction(text);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+bool EditorWindow::openFile(const QString& path)
+{
+    std::unique_ptr<PhraseDocument> document;
+    try {
+        document = std::make_unique<PhraseDocument>(path, pageSize);
+    } catch (const store::StoreError& error) {
+        dialogs.tell(this, QString::fromStdString(error.what()));
+        return false;
+    }
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        PhraseModel& model = document->model(Tables[i]);
+        views[i]->setModel(&model);
+        QHeaderView* header = views[i]->horizontalHeader();
+        header->setSectionResizeMode(PhraseModel::PhraseColumn, QHeaderView::Stretch);
+        if (model.columnCount() > PhraseModel::LengthColumn) {
+            header->setSectionResizeMode(PhraseModel::LengthColumn, QHeaderView::Fixed);
+            header->resizeSection(PhraseModel::LengthColumn, 70);
+        }
+        connect(&model, &PhraseModel::edited, this, [this, &model](int first, int count) { showRows(model, first, count); });
+        connect(&model, &PhraseModel::refused, this, [this](const QString& message) { dialogs.tell(this, message); });
+        connect(&model, &QAbstractItemModel::rowsInserted, this, &EditorWindow::updateState);
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, &EditorWindow::updateState);
+        if (model.rowCount() > 0) {
+            views[i]->setCurrentIndex(model.index(0, PhraseModel::PhraseColumn));
+            views[i]->selectRow(0);
+        }
+    }
+    history->addStack(&document->undoStack());
+    history->setActiveStack(&document->undoStack());
+    // The old models leave the views before the document that holds them goes.
+    open = std::move(document);
+    tabs->setCurrentIndex(0);
+    views[0]->setFocus();
+    updateState();
+    return true;
+}
+
+QTableView* EditorWindow::currentView() const
+{
+    return views[static_cast<std::size_t>(std::max(tabs->currentIndex(), 0))];
+}
+
+PhraseModel* EditorWindow::currentModel() const
+{
+    return open ? &open->model(Tables[static_cast<std::size_t>(std::max(tabs->currentIndex(), 0))]) : nullptr;
+}
+
+QList<int> EditorWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : currentView()->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && currentView()->currentIndex().isValid())
+        rows.append(currentView()->currentIndex().row());
+    return rows;
+}
+
+int EditorWindow::currentRow() const
+{
+    const QModelIndex current = currentView()->currentIndex();
+    return current.isValid() ? current.row() : currentView()->model()->rowCount() - 1;
+}
+
+void EditorWindow::finishEditing()
+{
+    for (QTableView* view : views) {
+        // The only widget a cell ever holds is its open editor.
+        if (QWidget* editor = view->indexWidget(view->currentIndex())) {
+            emit view->itemDelegate()->commitData(editor);
+            emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+bool EditorWindow::settleChanges()
+{
+    finishEditing();
+    if (!open || open->undoStack().isClean())
+        return true;
+    switch (dialogs.askToSave(this)) {
+    case EditorDialogs::Choice::Save:
+        if (const auto refusal = open->save()) {
+            dialogs.tell(this, *refusal);
+            return false;
+        }
+        return true;
+    case EditorDialogs::Choice::Discard:
+        return true;
+    case EditorDialogs::Choice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void EditorWindow::showRows(PhraseModel& model, int first, int count)
+{
+    const std::size_t tab = &model == &open->model(Tables[0]) ? 0 : 1;
+    tabs->setCurrentIndex(static_cast<int>(tab));
+    QTableView* view = views[tab];
+    if (model.rowCount() == 0)
+        return;
+    const int top = std::min(first, model.rowCount() - 1);
+    const int bottom = std::min(first + std::max(count, 1), model.rowCount()) - 1;
+    view->setCurrentIndex(model.index(top, PhraseModel::PhraseColumn));
+    view->selectionModel()->select(QItemSelection(model.index(top, 0), model.index(bottom, model.columnCount() - 1)),
+                                   QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(model.index(top, PhraseModel::PhraseColumn));
+}
+
+void EditorWindow::updateState()
+{
+    setWindowModified(open && !open->undoStack().isClean());
+    for (QAction* action : editing)
+        action->setEnabled(open != nullptr);
+    undoAction->setEnabled(history->canUndo());
+    redoAction->setEnabled(history->canRedo());
+    if (!open) {
+        status->setText(QStringLiteral("Nenhum arquivo de frases aberto."));
+        return;
+    }
+    const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+    status->setText(QStringLiteral("%1    %2 perguntas, %3 respostas")
+                        .arg(QDir::toNativeSeparators(open->file()),
+                             portuguese.toString(open->model(Tables[0]).totalCount()),
+                             portuguese.toString(open->model(Tables[1]).totalCount())));
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    event->setAccepted(settleChanges());
+}
+
+void EditorWindow::openTriggered()
+{
+    if (!settleChanges())
+        return;
+    const QString folder = open ? QFileInfo(open->file()).absolutePath() : QString();
+    const QString path = dialogs.phraseFileToOpen(this, folder);
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void EditorWindow::saveTriggered()
+{
+    finishEditing();
+    if (const auto refusal = open->save())
+        dialogs.tell(this, *refusal);
+    updateState();
+}
+
+void EditorWindow::importTriggered()
+{
+    finishEditing();
+    const QString path = dialogs.textFileToImport(this, QFileInfo(open->file()).absolutePath());
+    if (path.isEmpty())
+        return;
+    if (const auto refusal = open->importAfter(*currentModel(), currentRow(), path))
+        dialogs.tell(this, *refusal);
+}
+
+void EditorWindow::exportTriggered()
+{
+    finishEditing();
+    const QString name = currentModel()->table() == store::PhraseTable::Pergs ? QStringLiteral("perguntas.txt")
+                                                                             : QStringLiteral("respostas.txt");
+    const QString path = dialogs.textFileToExport(this, QFileInfo(open->file()).absoluteDir().filePath(name));
+    if (path.isEmpty())
+        return;
+    if (const auto refusal = open->exportTo(*currentModel(), path))
+        dialogs.tell(this, *refusal);
+}
+
+void EditorWindow::insertTriggered()
+{
+    finishEditing();
+    PhraseModel& model = *currentModel();
+    const int row = currentRow() + 1;
+    open->insertAfter(model, row - 1, {QString()});
+    currentView()->edit(model.index(row, PhraseModel::PhraseColumn));
+}
+
+void EditorWindow::removeTriggered()
+{
+    finishEditing();
+    open->remove(*currentModel(), selectedRows());
+}
+
+void EditorWindow::upTriggered()
+{
+    moveSelection(-1);
+}
+
+void EditorWindow::downTriggered()
+{
+    moveSelection(1);
+}
+
+void EditorWindow::moveSelection(int by)
+{
+    finishEditing();
+    open->move(*currentModel(), selectedRows(), by);
+}
+
+void EditorWindow::undoTriggered()
+{
+    finishEditing();
+    history->undo();
+}
+
+void EditorWindow::redoTriggered()
+{
+    finishEditing();
+    history->redo();
+}
+
+void EditorWindow::nextTabTriggered()
+{
+    finishEditing();
+    tabs->setCurrentIndex((tabs->currentIndex() + 1) % tabs->count());
+}
+
+void EditorWindow::previousTabTriggered()
+{
+    finishEditing();
+    tabs->setCurrentIndex((tabs->currentIndex() + tabs->count() - 1) % tabs->count());
+}
+
+} // namespace kivo::editor

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "PhraseModel.h"
+
+#include "store/PhraseList.h"
+
+#include <QObject>
+#include <QUndoStack>
+
+#include <optional>
+
+namespace kivo::editor {
+
+// An open phrase file with its two lists and their undo history. The operations that can fail
+// answer with the reason, in words for the user, and leave the lists as they were.
+class PhraseDocument : public QObject {
+    Q_OBJECT
+
+public:
+    // Rows read at a time, as the view comes to them.
+    static constexpr int PageSize = 256;
+
+    // Opens the file as the oracle does; a file the oracle refuses throws its StoreError.
+    explicit PhraseDocument(const QString& file, int pageSize = PageSize, QObject* parent = nullptr);
+
+    QString file() const;
+    PhraseModel& model(store::PhraseTable table);
+    QUndoStack& undoStack() { return undo; }
+
+    // Each of these is one step of the undo history.
+    void insertAfter(PhraseModel& model, int row, const QStringList& texts);
+    void remove(PhraseModel& model, const QList<int>& rows);
+    // False, and nothing moved, when a row has no place to go.
+    bool move(PhraseModel& model, const QList<int>& rows, int by);
+    // The phrases of a plain UTF-8 text file, one a line, blank lines skipped, after `row`.
+    std::optional<QString> importAfter(PhraseModel& model, int row, const QString& path);
+
+    std::optional<QString> exportTo(const PhraseModel& model, const QString& path) const;
+    std::optional<QString> save();
+
+private:
+    store::PhraseList list;
+    QUndoStack undo;
+    PhraseModel pergs;
+    PhraseModel resps;
+};
+
+} // namespace kivo::editor

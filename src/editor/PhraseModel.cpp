@@ -1,0 +1,206 @@
+#include "PhraseModel.h"
+
+#include "Commands.h"
+
+#include <QUndoStack>
+
+#include <algorithm>
+
+namespace kivo::editor {
+
+std::optional<QString> phraseRefusal(const QString& text)
+{
+    const auto bytes = static_cast<std::size_t>(text.toUtf8().size());
+    if (bytes <= store::MaxPhraseBytes)
+        return std::nullopt;
+    return QStringLiteral("A frase é longa demais: tem %1 bytes, e o Kivo guarda frases de até %2 bytes.")
+        .arg(bytes)
+        .arg(store::MaxPhraseBytes);
+}
+
+int phraseLength(const QString& text)
+{
+    return static_cast<int>(text.toUcs4().size());
+}
+
+PhraseModel::PhraseModel(store::PhraseList& list, store::PhraseTable table, QUndoStack& undo, int pageSize,
+                         QObject* parent)
+    : QAbstractTableModel(parent), list(list), which(table), undo(undo),
+      pageSize(static_cast<std::size_t>(std::max(pageSize, 1))), storedCount(list.count(table))
+{
+    fetchMore({});
+}
+
+int PhraseModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows.size());
+}
+
+int PhraseModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return which == store::PhraseTable::Pergs ? 2 : 1;
+}
+
+QVariant PhraseModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const QString& text = rows[static_cast<std::size_t>(index.row())].text;
+    if (index.column() == LengthColumn) {
+        if (role == Qt::DisplayRole)
+            return phraseLength(text);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return text;
+    return {};
+}
+
+QVariant PhraseModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section == LengthColumn)
+        return QStringLiteral("Letras");
+    return which == store::PhraseTable::Pergs ? QStringLiteral("Pergunta") : QStringLiteral("Resposta");
+}
+
+Qt::ItemFlags PhraseModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return index.column() == PhraseColumn ? flags | Qt::ItemIsEditable : flags;
+}
+
+bool PhraseModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != PhraseColumn ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    const QString text = value.toString();
+    if (const auto refusal = phraseRefusal(text)) {
+        emit refused(*refusal);
+        return false;
+    }
+    if (text != phrase(index.row()))
+        undo.push(new EditPhrase(*this, index.row(), text));
+    return true;
+}
+
+bool PhraseModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !allRead;
+}
+
+void PhraseModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || allRead)
+        return;
+    std::vector<store::StoredPhrase> page;
+    try {
+        page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), pageSize);
+    } catch (const store::StoreError& error) {
+        // The rows read so far stay editable; the rest of the list is left as it is in the file.
+        allRead = true;
+        emit refused(QString::fromStdString(error.what()));
+        return;
+    }
+    allRead = page.size() < pageSize;
+    if (page.empty())
+        return;
+    const int first = static_cast<int>(rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
+    for (auto& stored : page) {
+        rows.push_back({QString::fromStdString(stored.text), stored.rowid});
+        readRowids.push_back(stored.rowid);
+    }
+    endInsertRows();
+}
+
+qint64 PhraseModel::totalCount() const
+{
+    return storedCount + static_cast<qint64>(rows.size()) - static_cast<qint64>(readRowids.size());
+}
+
+void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit) const
+{
+    for (const Row& row : rows)
+        visit(row.text);
+    if (allRead)
+        return;
+    std::optional<std::int64_t> after = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
+    for (;;) {
+        const auto page = list.read(which, after, pageSize);
+        for (const auto& stored : page)
+            visit(QString::fromStdString(stored.text));
+        if (page.size() < pageSize)
+            return;
+        after = page.back().rowid;
+    }
+}
+
+void PhraseModel::setPhrase(int row, const QString& text)
+{
+    rows[static_cast<std::size_t>(row)] = {text, std::nullopt};
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit edited(row, 1);
+}
+
+void PhraseModel::insertPhrases(int row, const QStringList& texts)
+{
+    if (texts.isEmpty())
+        return;
+    beginInsertRows({}, row, row + static_cast<int>(texts.size()) - 1);
+    std::vector<Row> added;
+    added.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts)
+        added.push_back({text, std::nullopt});
+    rows.insert(rows.begin() + row, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    endInsertRows();
+    emit edited(row, static_cast<int>(texts.size()));
+}
+
+QStringList PhraseModel::removePhrases(int row, int count)
+{
+    QStringList texts;
+    beginRemoveRows({}, row, row + count - 1);
+    const auto first = rows.begin() + row;
+    for (auto it = first; it != first + count; ++it)
+        texts.append(it->text);
+    rows.erase(first, first + count);
+    endRemoveRows();
+    emit edited(row, 0);
+    return texts;
+}
+
+void PhraseModel::shiftRows(int first, int count, int by)
+{
+    const auto begin = rows.begin();
+    if (by < 0) {
+        // The row above the block goes below it.
+        beginMoveRows({}, first - 1, first - 1, {}, first + count);
+        std::rotate(begin + first - 1, begin + first, begin + first + count);
+    } else {
+        beginMoveRows({}, first + count, first + count, {}, first);
+        std::rotate(begin + first, begin + first + count, begin + first + count + 1);
+    }
+    endMoveRows();
+    emit edited(first + by, count);
+}
+
+void PhraseModel::saved(std::vector<std::int64_t> rowids)
+{
+    storedCount = totalCount();
+    readRowids = std::move(rowids);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].source = readRowids[i];
+}
+
+} // namespace kivo::editor

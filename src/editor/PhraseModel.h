@@ -1,0 +1,85 @@
+#pragma once
+
+#include "store/PhraseList.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QUndoStack;
+
+namespace kivo::editor {
+
+// Why a phrase cannot be kept, or nothing when it can.
+std::optional<QString> phraseRefusal(const QString& text);
+
+// Characters as a person counts them: one for each, whether or not it fits in 16 bits.
+int phraseLength(const QString& text);
+
+// One list of the phrase file, numbered from 1 in the oracle's order. It reads its rows a page at a
+// time as the view comes to them; every edit goes through the undo stack.
+class PhraseModel : public QAbstractTableModel, public store::EditedTable {
+    Q_OBJECT
+
+public:
+    enum Column { PhraseColumn, LengthColumn };
+
+    PhraseModel(store::PhraseList& list, store::PhraseTable table, QUndoStack& undo, int pageSize,
+                QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    store::PhraseTable table() const { return which; }
+    QString phrase(int row) const { return rows[static_cast<std::size_t>(row)].text; }
+    // The rows of the list, those not read yet included.
+    qint64 totalCount() const;
+    // Every phrase of the list in order; the rows not read yet are read a page at a time, not kept.
+    void forEachPhrase(const std::function<void(const QString&)>& visit) const;
+
+    // The edits themselves, done and undone by the commands of the undo stack.
+    void setPhrase(int row, const QString& text);
+    void insertPhrases(int row, const QStringList& texts);
+    QStringList removePhrases(int row, int count);
+    // Moves the rows first .. first + count - 1 one place up (by -1) or down (by 1).
+    void shiftRows(int first, int count, int by);
+
+    const std::vector<std::int64_t>& slotRowids() const override { return readRowids; }
+    std::size_t size() const override { return rows.size(); }
+    std::optional<std::int64_t> source(std::size_t row) const override { return rows[row].source; }
+    std::string text(std::size_t row) const override { return rows[row].text.toStdString(); }
+    void saved(std::vector<std::int64_t> rowids) override;
+
+signals:
+    // Rows an edit has just changed, to be shown; a count of 0 is the place of removed rows.
+    void edited(int first, int count);
+    // A phrase or a page that could not be taken, in words for the user.
+    void refused(const QString& message);
+
+private:
+    struct Row {
+        QString text;
+        // The rowid it was read from, while it holds what it held there.
+        std::optional<std::int64_t> source;
+    };
+
+    store::PhraseList& list;
+    store::PhraseTable which;
+    QUndoStack& undo;
+    std::size_t pageSize;
+    std::vector<Row> rows;
+    std::vector<std::int64_t> readRowids;
+    bool allRead = false;
+    qint64 storedCount = 0;
+};
+
+} // namespace kivo::editor

@@ -1,0 +1,20 @@
+// Frases do Kivo: edits the questions and canned answers of the Kivo.mdb beside the program.
+#include "editor/EditorDialogs.h"
+#include "editor/EditorWindow.h"
+#include "store/Connection.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Frases do Kivo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kivo-frases.png")));
+    kivo::editor::QtDialogs dialogs;
+    kivo::editor::EditorWindow window(dialogs);
+    window.show();
+    window.openFile(QString::fromStdString(
+        kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
+    return QApplication::exec();
+}

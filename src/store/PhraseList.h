@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Database.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivo::store {
+
+// The longest phrase a list may hold, in bytes of UTF-8.
+inline constexpr std::size_t MaxPhraseBytes = 64 * 1024;
+
+// The two lists the oracle reads in rowid order: its questions and its canned answers.
+enum class PhraseTable { Pergs, Resps };
+
+struct StoredPhrase {
+    std::int64_t rowid;
+    std::string text;
+};
+
+// One list as an editor holds it. The rows it has read are slots, by rowid in ascending order; the
+// rows it holds now stand in those slots in order, so a move only swaps what two slots hold, and
+// only an insert or a removal shifts the rows after it. The rows not read yet are left as they are.
+class EditedTable {
+public:
+    virtual ~EditedTable() = default;
+    virtual const std::vector<std::int64_t>& slotRowids() const = 0;
+    virtual std::size_t size() const = 0;
+    // The rowid a row was read from, while it still holds what it held there.
+    virtual std::optional<std::int64_t> source(std::size_t row) const = 0;
+    virtual std::string text(std::size_t row) const = 0;
+    // Told once the save is committed: the rowid at which each row now lies.
+    virtual void saved(std::vector<std::int64_t> rowids) = 0;
+};
+
+// The phrase file opened for editing, checked as the oracle checks it when it starts.
+class PhraseList {
+public:
+    explicit PhraseList(const std::filesystem::path& file);
+
+    const std::filesystem::path& file() const { return database.path(); }
+
+    // Up to `limit` phrases after the rowid `after` (from the first without one), in rowid order.
+    // A Null phrase reads as "".
+    std::vector<StoredPhrase> read(PhraseTable table, std::optional<std::int64_t> after, std::size_t limit);
+    std::int64_t count(PhraseTable table);
+
+    // Writes both lists in one transaction that leaves every other table alone; the lists must
+    // not end up empty, and no phrase may be longer than the limit.
+    void save(EditedTable& pergs, EditedTable& resps);
+
+private:
+    Database database;
+};
+
+} // namespace kivo::store
