@@ -144,8 +144,8 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps)
         Statement any = connection.prepare("SELECT EXISTS (SELECT 1 FROM " + n.table + ")", failure);
         any.step();
         if (any.integer(0) == 0)
-            connection.fail("A lista de " + n.list + " está vazia: o Kivo não abre um arquivo sem " + n.list +
-                            ". Nada foi salvo.");
+            connection.fail("Nada foi salvo em " + connection.where() + ": a lista de " + n.list +
+                            " está vazia, e o Kivo não abre um arquivo sem " + n.list + ".");
         placed[t] = std::move(rowids);
     }
     transaction.commit();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "editor/EditorDialogs.h"
+
+#include <QStringList>
+
+namespace kivo::test {
+
+// The editor's dialogs answered from a script; what they were told is kept.
+class ScriptedEditorDialogs : public editor::EditorDialogs {
+public:
+    void tell(QWidget*, const QString& message) override { told.append(message); }
+    Choice askToSave(QWidget*) override
+    {
+        ++askedToSave;
+        return choice;
+    }
+    QString phraseFileToOpen(QWidget*, const QString&) override { return fileName; }
+    QString textFileToImport(QWidget*, const QString&) override { return fileName; }
+    QString textFileToExport(QWidget*, const QString&) override { return fileName; }
+
+    QStringList told;
+    int askedToSave = 0;
+    Choice choice = Choice::Cancel;
+    // What every file dialog answers; "" is giving up.
+    QString fileName;
+};
+
+// The first column of every row of a query on the file, as text ("<null>" for Null), in order.
+QStringList columnOf(const QString& file, const QString& sql);
+
+// Phrases in rowid order, as the oracle reads them.
+QStringList questionsOf(const QString& file);
+QStringList answersOf(const QString& file);
+
+} // namespace kivo::test
