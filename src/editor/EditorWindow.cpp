@@ -134,7 +134,11 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
     updateState();
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow()
+{
+    // Its undo stack leaves the history while the window's state is still whole.
+    open.reset();
+}
 
 QAction* EditorWindow::addAction(QMenu* menu, const QString& name, const QString& text,
                                  const QList<QKeySequence>& keys, void (EditorWindow::*handler)())
