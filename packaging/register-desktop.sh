@@ -5,9 +5,13 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 icons="${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor"
-mkdir -p "$apps" "$icons/32x32/apps" "$icons/16x16/apps"
+mkdir -p "$apps" "$icons/48x48/apps" "$icons/32x32/apps" "$icons/16x16/apps"
 cp "$here/icons/kivo.png" "$icons/32x32/apps/kivo.png"
 cp "$here/icons/kivo-16.png" "$icons/16x16/apps/kivo.png"
-sed -e "s|^Exec=.*|Exec=\"$here/kivo\"|" -e "s|^Icon=.*|Icon=kivo|" -e "/^Icon=/a Path=$here" \
-    "$here/kivo.desktop" >"$apps/kivo.desktop"
-echo "Kivo registered: $apps/kivo.desktop"
+cp "$here/icons/kivo-frases.png" "$icons/48x48/apps/kivo-frases.png"
+# The oracle and its phrase editor, each run from this folder.
+for program in kivo kivo-frases; do
+    sed -e "s|^Exec=.*|Exec=\"$here/$program\"|" -e "/^Icon=/a Path=$here" \
+        "$here/$program.desktop" >"$apps/$program.desktop"
+    echo "Registered: $apps/$program.desktop"
+done

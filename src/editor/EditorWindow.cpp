@@ -77,8 +77,8 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
     statusBar()->addWidget(status, 1);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
-    addAction(file, QStringLiteral("openAction"), QStringLiteral("&Abrir..."), QKeySequence::keyBindings(QKeySequence::Open),
-              &EditorWindow::openTriggered);
+    addAction(file, QStringLiteral("openAction"), QStringLiteral("&Abrir..."),
+              QKeySequence::keyBindings(QKeySequence::Open), &EditorWindow::openTriggered);
     QAction* save = addAction(file, QStringLiteral("saveAction"), QStringLiteral("&Salvar"),
                               QKeySequence::keyBindings(QKeySequence::Save), &EditorWindow::saveTriggered);
     file->addSeparator();
@@ -140,8 +140,8 @@ EditorWindow::~EditorWindow()
     open.reset();
 }
 
-QAction* EditorWindow::addAction(QMenu* menu, const QString& name, const QString& text,
-                                 const QList<QKeySequence>& keys, void (EditorWindow::*handler)())
+QAction* EditorWindow::addAction(QMenu* menu, const QString& name, const QString& text, const QList<QKeySequence>& keys,
+                                 void (EditorWindow::*handler)())
 {
     auto* action = menu->addAction(text);
     action->setObjectName(name);
@@ -168,7 +168,8 @@ bool EditorWindow::openFile(const QString& path)
             header->setSectionResizeMode(PhraseModel::LengthColumn, QHeaderView::Fixed);
             header->resizeSection(PhraseModel::LengthColumn, 70);
         }
-        connect(&model, &PhraseModel::edited, this, [this, &model](int first, int count) { showRows(model, first, count); });
+        connect(&model, &PhraseModel::edited, this,
+                [this, &model](int first, int count) { showRows(model, first, count); });
         connect(&model, &PhraseModel::refused, this, [this](const QString& message) { dialogs.tell(this, message); });
         connect(&model, &QAbstractItemModel::rowsInserted, this, &EditorWindow::updateState);
         connect(&model, &QAbstractItemModel::rowsRemoved, this, &EditorWindow::updateState);
@@ -314,7 +315,7 @@ void EditorWindow::exportTriggered()
 {
     finishEditing();
     const QString name = currentModel()->table() == store::PhraseTable::Pergs ? QStringLiteral("perguntas.txt")
-                                                                             : QStringLiteral("respostas.txt");
+                                                                              : QStringLiteral("respostas.txt");
     const QString path = dialogs.textFileToExport(this, QFileInfo(open->file()).absoluteDir().filePath(name));
     if (path.isEmpty())
         return;

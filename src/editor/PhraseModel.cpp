@@ -81,8 +81,7 @@ Qt::ItemFlags PhraseModel::flags(const QModelIndex& index) const
 
 bool PhraseModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || index.column() != PhraseColumn ||
-        !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (role != Qt::EditRole || index.column() != PhraseColumn || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
     const QString text = value.toString();
     if (const auto refusal = phraseRefusal(text)) {

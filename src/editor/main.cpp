@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     kivo::editor::QtDialogs dialogs;
     kivo::editor::EditorWindow window(dialogs);
     window.show();
-    window.openFile(QString::fromStdString(
-        kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
+    window.openFile(
+        QString::fromStdString(kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
     return QApplication::exec();
 }

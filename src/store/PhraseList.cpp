@@ -38,7 +38,8 @@ std::vector<std::int64_t> placeRows(const EditedTable& table, std::optional<std:
     std::vector<std::int64_t> rowids(static_cast<std::size_t>(n));
     if (m > 0 && extra <= room) {
         for (std::int64_t i = 0; i < n; ++i)
-            rowids[static_cast<std::size_t>(i)] = i < m ? slots[static_cast<std::size_t>(i)] : slots.back() + (i - m + 1);
+            rowids[static_cast<std::size_t>(i)] =
+                i < m ? slots[static_cast<std::size_t>(i)] : slots.back() + (i - m + 1);
         return rowids;
     }
     const std::int64_t last = firstUnread ? *firstUnread - 1 : (m > 0 ? slots.back() : n);
@@ -67,8 +68,8 @@ std::vector<StoredPhrase> PhraseList::read(PhraseTable table, std::optional<std:
     const std::string select = "SELECT rowid, " + n.column + " FROM " + n.table;
     Statement page = connection.prepare(select + (after ? " WHERE rowid > ?2" : "") + " ORDER BY rowid LIMIT ?1",
                                         "Erro ao ler a tabela " + n.table + " de " + connection.where());
-    page.bind(1, Value(static_cast<std::int64_t>(
-                     std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()))));
+    page.bind(1,
+              Value(static_cast<std::int64_t>(std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()))));
     if (after)
         page.bind(2, Value(*after));
     std::vector<StoredPhrase> phrases;
@@ -119,7 +120,8 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps)
             remove.reset();
         }
 
-        Statement update = connection.prepare("UPDATE " + n.table + " SET " + n.column + " = ?1 WHERE rowid = ?2", failure);
+        Statement update =
+            connection.prepare("UPDATE " + n.table + " SET " + n.column + " = ?1 WHERE rowid = ?2", failure);
         Statement insert =
             connection.prepare("INSERT INTO " + n.table + " (rowid, " + n.column + ") VALUES (?2, ?1)", failure);
         for (std::size_t i = 0; i < rowids.size(); ++i) {
@@ -127,8 +129,8 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps)
                 continue;
             Value text(table.text(i));
             if (text.toText()->size() > MaxPhraseBytes)
-                connection.fail("A frase " + std::to_string(i + 1) + " da lista de " + n.list +
-                                " passa do limite de " + std::to_string(MaxPhraseBytes) + " bytes.");
+                connection.fail("A frase " + std::to_string(i + 1) + " da lista de " + n.list + " passa do limite de " +
+                                std::to_string(MaxPhraseBytes) + " bytes.");
             update.bind(1, text);
             update.bind(2, Value(rowids[i]));
             update.step();

@@ -8,7 +8,8 @@ folder=$(mktemp -d)
 home=$(mktemp -d)
 trap 'rm -rf "$folder" "$home"' EXIT
 cmake --install "$build" --prefix "$folder/Kivo" >/dev/null
-for f in kivo Kivo.mdb icons/kivo.png icons/kivo-16.png icons/kivo.ico kivo.desktop register-desktop.sh; do
+for f in kivo kivo-frases Kivo.mdb icons/kivo.png icons/kivo-16.png icons/kivo.ico icons/kivo-frases.png kivo.desktop \
+    kivo-frases.desktop register-desktop.sh; do
     [ -e "$folder/Kivo/$f" ] || { echo "FAIL: $f is not installed" >&2; exit 1; }
 done
 [ -w "$folder/Kivo/Kivo.mdb" ] || { echo "FAIL: the installed database is not writable" >&2; exit 1; }

@@ -51,7 +51,8 @@ struct Editor {
     void press(const QStringList& keys)
     {
         for (const QString& key : keys) {
-            const QStringList strokes = key.startsWith(QLatin1String("type:")) ? key.mid(5).split(QString()) : QStringList{key};
+            const QStringList strokes =
+                key.startsWith(QLatin1String("type:")) ? key.mid(5).split(QString()) : QStringList{key};
             for (const QString& stroke : strokes) {
                 if (stroke.isEmpty())
                     continue;
@@ -115,18 +116,18 @@ private slots:
             << QStringList{"Insert", "type:no meio", "Ctrl+S"}
             << QStringList{"um", "no meio", "dois", "três", "quatro", "cinco"} << false
             << QStringList{"um", "no meio", "dois", "três", "quatro", "cinco"} << 0;
-        QTest::newRow("typing over a row replaces it") << QStringList{"Down", "type:Dois?", "Return"}
-                                                       << QStringList{"um", "Dois?", "três", "quatro", "cinco"} << true
-                                                       << Five << 0;
-        QTest::newRow("Delete removes the selected row") << QStringList{"Down", "Delete"}
-                                                         << QStringList{"um", "três", "quatro", "cinco"} << true << Five
-                                                         << 0;
-        QTest::newRow("Delete removes every selected row") << QStringList{"Shift+Down", "Shift+Down", "Delete"}
-                                                           << QStringList{"quatro", "cinco"} << true << Five << 0;
+        QTest::newRow("typing over a row replaces it")
+            << QStringList{"Down", "type:Dois?", "Return"} << QStringList{"um", "Dois?", "três", "quatro", "cinco"}
+            << true << Five << 0;
+        QTest::newRow("Delete removes the selected row")
+            << QStringList{"Down", "Delete"} << QStringList{"um", "três", "quatro", "cinco"} << true << Five << 0;
+        QTest::newRow("Delete removes every selected row")
+            << QStringList{"Shift+Down", "Shift+Down", "Delete"} << QStringList{"quatro", "cinco"} << true << Five << 0;
         QTest::newRow("Ctrl+Down moves the selected rows together")
             << QStringList{"Down", "Shift+Down", "Ctrl+Down", "Ctrl+Down"}
             << QStringList{"um", "quatro", "cinco", "dois", "três"} << true << Five << 0;
-        QTest::newRow("the last row does not go down") << QStringList{"Ctrl+End", "Ctrl+Down"} << Five << false << Five << 0;
+        QTest::newRow("the last row does not go down")
+            << QStringList{"Ctrl+End", "Ctrl+Down"} << Five << false << Five << 0;
         QTest::newRow("Ctrl+Z undoes and Ctrl+Shift+Z redoes")
             << QStringList{"Delete", "Delete", "Ctrl+Z", "Ctrl+Z", "Ctrl+Shift+Z"}
             << QStringList{"dois", "três", "quatro", "cinco"} << true << Five << 0;
@@ -256,8 +257,8 @@ private slots:
         QCOMPARE(dialogs.told.size(), 1);
         QVERIFY(dialogs.told[0].contains(QStringLiteral("não foi encontrado")));
         QVERIFY(!window.document());
-        for (const char* name : {"saveAction", "insertAction", "removeAction", "upAction", "downAction",
-                                 "importAction", "exportAction"})
+        for (const char* name :
+             {"saveAction", "insertAction", "removeAction", "upAction", "downAction", "importAction", "exportAction"})
             QVERIFY2(!window.findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
         QVERIFY(window.findChild<QAction*>(QStringLiteral("openAction"))->isEnabled());
     }

@@ -85,8 +85,9 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         const QString five = questions(Five);
-        QTest::newRow("an edit keeps its place") << 256 << five << QStringList{"edit 1 Dois, com acento: ação"}
-                                                 << QStringList{"um", "Dois, com acento: ação", "três", "quatro", "cinco"};
+        QTest::newRow("an edit keeps its place")
+            << 256 << five << QStringList{"edit 1 Dois, com acento: ação"}
+            << QStringList{"um", "Dois, com acento: ação", "três", "quatro", "cinco"};
         QTest::newRow("a character beyond 16 bits") << 256 << five << QStringList{"edit 0 Sorria 😀 agora"}
                                                     << QStringList{"Sorria 😀 agora", "dois", "três", "quatro", "cinco"};
         QTest::newRow("insert after a row") << 256 << five << QStringList{"insert 1 novo"}
@@ -99,18 +100,19 @@ private slots:
         QTest::newRow("insert into a gap between rowids")
             << 1 << questions({"a", "b", "c"}, {10, 20, 30}) << QStringList{"insert 0 x"}
             << QStringList{"a", "x", "b", "c"};
-        QTest::newRow("insert after the last row") << 256 << five << QStringList{"insert 4 fim", "insert 5 fim 2"}
-                                                   << QStringList{"um", "dois", "três", "quatro", "cinco", "fim", "fim 2"};
-        QTest::newRow("remove rows apart") << 256 << five << QStringList{"remove 0,2,4"}
-                                           << QStringList{"dois", "quatro"};
-        QTest::newRow("remove every row read, the rest stays") << 2 << five << QStringList{"remove 0,1"}
-                                                               << QStringList{"três", "quatro", "cinco"};
+        QTest::newRow("insert after the last row")
+            << 256 << five << QStringList{"insert 4 fim", "insert 5 fim 2"}
+            << QStringList{"um", "dois", "três", "quatro", "cinco", "fim", "fim 2"};
+        QTest::newRow("remove rows apart")
+            << 256 << five << QStringList{"remove 0,2,4"} << QStringList{"dois", "quatro"};
+        QTest::newRow("remove every row read, the rest stays")
+            << 2 << five << QStringList{"remove 0,1"} << QStringList{"três", "quatro", "cinco"};
         QTest::newRow("move a run up") << 256 << five << QStringList{"up 2,3"}
                                        << QStringList{"um", "três", "quatro", "dois", "cinco"};
-        QTest::newRow("move runs apart down") << 256 << five << QStringList{"down 0,2"}
-                                              << QStringList{"dois", "um", "quatro", "três", "cinco"};
-        QTest::newRow("move down past the last row read") << 2 << five << QStringList{"down 1"}
-                                                          << QStringList{"um", "três", "dois", "quatro", "cinco"};
+        QTest::newRow("move runs apart down")
+            << 256 << five << QStringList{"down 0,2"} << QStringList{"dois", "um", "quatro", "três", "cinco"};
+        QTest::newRow("move down past the last row read")
+            << 2 << five << QStringList{"down 1"} << QStringList{"um", "três", "dois", "quatro", "cinco"};
         QTest::newRow("the top row does not go up") << 256 << five << QStringList{"up 0,1"} << Five;
         QTest::newRow("the last row does not go down") << 256 << five << QStringList{"down 3,4"} << Five;
         QTest::newRow("undo and redo each kind")
@@ -120,8 +122,8 @@ private slots:
         QTest::newRow("a move undone after a save is saved again")
             << 256 << five << QStringList{"up 1", "save", "undo", "save", "redo"}
             << QStringList{"dois", "um", "três", "quatro", "cinco"};
-        QTest::newRow("an edit undone after a save is saved again") << 256 << five
-                                                                    << QStringList{"edit 2 TRÊS", "save", "undo"} << Five;
+        QTest::newRow("an edit undone after a save is saved again")
+            << 256 << five << QStringList{"edit 2 TRÊS", "save", "undo"} << Five;
         QTest::newRow("import accents and tabs, blank lines skipped")
             << 256 << five << QStringList{"import 0 Você já foi à Bahia?|\tcom\ttabs\t||   |Último"}
             << QStringList{"um", "Você já foi à Bahia?", "\tcom\ttabs\t", "Último", "dois", "três", "quatro", "cinco"};
@@ -145,7 +147,8 @@ private slots:
 
         test::TempDatabase database(setup);
         const QString file = database.file();
-        const QStringList look = test::columnOf(file, QStringLiteral("SELECT quote(lbl1caption) || quote(txtCor) FROM Config"));
+        const QStringList look =
+            test::columnOf(file, QStringLiteral("SELECT quote(lbl1caption) || quote(txtCor) FROM Config"));
         const QStringList answers = answersOf(file);
         QTemporaryDir texts;
         PhraseDocument document(file, pageSize);
@@ -231,8 +234,9 @@ private slots:
         QCOMPARE(pergs.totalCount(), 20000);
         QVERIFY(document.move(pergs, {0}, 1));
         QCOMPARE(document.save(), std::nullopt);
-        const QStringList changed = test::columnOf(
-            database.file(), QStringLiteral("SELECT rowid FROM Pergs WHERE Perg <> 'Pergunta ' || rowid ORDER BY rowid"));
+        const QStringList changed =
+            test::columnOf(database.file(),
+                           QStringLiteral("SELECT rowid FROM Pergs WHERE Perg <> 'Pergunta ' || rowid ORDER BY rowid"));
         QCOMPARE(changed, (QStringList{"1", "2"}));
         QCOMPARE(pergs.rowCount(), 100);
     }
@@ -243,13 +247,16 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("refusal");
 
-        QTest::newRow("no question left") << QString() << "remove questions"
-                                          << "a lista de perguntas está vazia, e o Kivo não abre um arquivo sem perguntas.";
-        QTest::newRow("no answer left") << QString() << "remove answers"
-                                        << "a lista de respostas está vazia, e o Kivo não abre um arquivo sem respostas.";
+        QTest::newRow("no question left")
+            << QString() << "remove questions"
+            << "a lista de perguntas está vazia, e o Kivo não abre um arquivo sem perguntas.";
+        QTest::newRow("no answer left")
+            << QString() << "remove answers"
+            << "a lista de respostas está vazia, e o Kivo não abre um arquivo sem respostas.";
         QTest::newRow("the file held by another program") << QString() << "lock"
                                                           << "está em uso por outro programa";
-        QTest::newRow("a read-only file") << QString() << "read-only" << "o arquivo só pode ser lido.";
+        QTest::newRow("a read-only file") << QString() << "read-only"
+                                          << "o arquivo só pode ser lido.";
     }
 
     // A save that cannot be made says why, leaves the file as it was and keeps the edits.
@@ -315,7 +322,8 @@ private slots:
         const QString longest(static_cast<int>(store::MaxPhraseBytes), QLatin1Char('a'));
         QVERIFY(pergs.setData(pergs.index(0, 0), longest));
         // Two bytes each in UTF-8: half as many letters reach the limit.
-        QVERIFY(!pergs.setData(pergs.index(1, 0), QString(static_cast<int>(store::MaxPhraseBytes) / 2 + 1, QChar(0xe9))));
+        QVERIFY(
+            !pergs.setData(pergs.index(1, 0), QString(static_cast<int>(store::MaxPhraseBytes) / 2 + 1, QChar(0xe9))));
         QCOMPARE(refused.size(), 1);
         QVERIFY(refused[0][0].toString().contains(QStringLiteral("longa demais")));
         QCOMPARE(pergs.phrase(0), longest);
