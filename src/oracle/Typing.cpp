@@ -10,26 +10,22 @@ constexpr int Enter = 13;
 constexpr int Semicolon = 59;
 constexpr int Backspace = 8;
 
+// Counted in characters, so that one outside the 16-bit range is never cut or shown in halves.
 void removeLastCharacter(QString& text)
 {
-    if (text.isEmpty())
-        return;
-    const bool pair = text.size() >= 2 && text.back().isLowSurrogate() && text.at(text.size() - 2).isHighSurrogate();
-    text.chop(pair ? 2 : 1);
+    const QList<uint> characters = text.toUcs4();
+    if (!characters.isEmpty())
+        text.chop(QChar::requiresSurrogates(characters.last()) ? 2 : 1);
 }
 
-// The character at the 1-based `position`, a surrogate pair counting as one; "" past the end.
+// The character at the 1-based `position`; "" past the end.
 QString characterAt(const QString& text, int position)
 {
-    qsizetype i = 0;
-    for (int n = 1; i < text.size(); ++n) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const qsizetype width = pair ? 2 : 1;
-        if (n == position)
-            return text.mid(i, width);
-        i += width;
-    }
-    return {};
+    const QList<uint> characters = text.toUcs4();
+    if (position < 1 || position > characters.size())
+        return {};
+    const char32_t character = characters[position - 1];
+    return QString::fromUcs4(&character, 1);
 }
 
 } // namespace
@@ -55,7 +51,6 @@ void Form1::TxtP_KeyPress(int& KeyAscii)
         const char32_t character = static_cast<char32_t>(c);
         respSecreta += QString::fromUcs4(&character, 1);
     }
-    // Counted in characters, so that one outside the 16-bit range is never shown in halves.
     if (const QString next = characterAt(pergAtual, posPerg); !next.isEmpty())
         TxtP->letText(TxtP->getText() + next);
     // Stops at the top of its 16 bits; the box stopped growing long before.
