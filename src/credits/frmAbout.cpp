@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 
 namespace kivo {
 
@@ -23,13 +22,11 @@ constexpr std::int32_t LightGrey = colors::rgb(192, 192, 192);
 // time has passed, so the pace holds however fast or slow drawing is.
 class Pace {
 public:
-    explicit Pace(frmAbout& form) : form(form), paced(form.forms().pacedAnimations()) {}
+    explicit Pace(frmAbout& form) : form(form), clock(form.forms().clock()) {}
 
     // The window as it stands, for a moment, so that its first change is seen.
     void hold()
     {
-        if (!paced)
-            return;
         draw();
         due = drawn + holdTime;
     }
@@ -38,11 +35,9 @@ public:
     {
         if (form.onStep)
             form.onStep();
-        if (!paced)
-            return;
         due += stepTime;
-        std::this_thread::sleep_until(due);
-        if (Clock::now() - drawn >= frameTime)
+        clock.sleepUntil(due);
+        if (clock.now() - drawn >= frameTime)
             draw();
     }
 
@@ -56,18 +51,17 @@ private:
                 other->repaintNow();
         }
         form.repaintNow();
-        drawn = Clock::now();
+        drawn = clock.now();
     }
 
-    using Clock = std::chrono::steady_clock;
     static constexpr auto holdTime = std::chrono::milliseconds(150);
     static constexpr auto stepTime = std::chrono::microseconds(2000);
     static constexpr auto frameTime = std::chrono::milliseconds(16);
 
     frmAbout& form;
-    const bool paced;
-    Clock::time_point due = Clock::now();
-    Clock::time_point drawn = Clock::now() - frameTime;
+    Clock& clock;
+    Clock::TimePoint due;
+    Clock::TimePoint drawn;
 };
 
 // The information and credit lines of the frame: opaque light grey, sized to their captions.

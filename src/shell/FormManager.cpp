@@ -28,8 +28,8 @@ void bringUp(Form* form)
 
 } // namespace
 
-FormManager::FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath)
-    : dialogService(dialogs), fontService(fonts), appPath(std::move(appPath)), guard(dialogs)
+FormManager::FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath, Clock& clock)
+    : dialogService(dialogs), fontService(fonts), appPath(std::move(appPath)), timeSource(clock), guard(dialogs)
 {
 }
 

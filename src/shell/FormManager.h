@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "HandlerGuard.h"
 
 #include <QHash>
@@ -30,7 +31,7 @@ class FormManager : public QObject {
 public:
     using Factory = std::function<Form*(FormManager&)>;
 
-    FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath);
+    FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath, Clock& clock = Clock::steady());
     ~FormManager() override;
 
     void registerForm(const QString& name, Factory factory);
@@ -59,9 +60,8 @@ public:
     // The program's folder, without a trailing separator.
     const QString& App_Path() const { return appPath; }
 
-    // Animations draw their steps at a person's pace; tests turn this off to run them at once.
-    bool pacedAnimations() const { return paced; }
-    void setPacedAnimations(bool on) { paced = on; }
+    // What animations pace their steps by.
+    Clock& clock() const { return timeSource; }
 
     // Called by a form when the platform reports that it became the active window.
     void platformActivated(Form* form);
@@ -76,8 +76,8 @@ private:
     Dialogs& dialogService;
     ScreenFonts& fontService;
     QString appPath;
+    Clock& timeSource;
     HandlerGuard guard;
-    bool paced = true;
     QHash<QString, Factory> factories;
     QHash<QString, Form*> open;
     QList<Form*> activationOrder; // most recently active last

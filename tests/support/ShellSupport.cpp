@@ -1,5 +1,7 @@
 #include "ShellSupport.h"
 
+#include <algorithm>
+
 namespace kivo::test {
 
 void ScriptedDialogs::MsgBox(const QString& prompt, int style, const QString& title)
@@ -25,6 +27,12 @@ std::optional<std::int32_t> ScriptedDialogs::ShowColor()
     auto reply = colorReplies.front();
     colorReplies.pop_front();
     return reply;
+}
+
+void MockClock::sleepUntil(TimePoint due)
+{
+    sleeps.append(due);
+    current = std::max(current, due);
 }
 
 } // namespace kivo::test

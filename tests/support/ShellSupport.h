@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/Clock.h"
 #include "shell/Dialogs.h"
 #include "shell/ScreenFonts.h"
 
@@ -43,6 +44,17 @@ public:
     QString Fonts(int index) override { return names.value(index); }
 
     QStringList names;
+};
+
+// A clock that stands still until someone sleeps on it or moves it on; it keeps every sleep.
+class MockClock : public Clock {
+public:
+    TimePoint now() const override { return current; }
+    void sleepUntil(TimePoint due) override;
+    void advance(Duration by) { current += by; }
+
+    TimePoint current{};
+    QList<TimePoint> sleeps;
 };
 
 } // namespace kivo::test

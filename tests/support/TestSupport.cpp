@@ -9,8 +9,7 @@ namespace kivo::test {
 
 Program::Program(const QString& extraSql, QStringList fontNames) : database(extraSql), fonts(std::move(fontNames))
 {
-    manager = std::make_unique<FormManager>(dialogs, fonts, database.dir());
-    manager->setPacedAnimations(false);
+    manager = std::make_unique<FormManager>(dialogs, fonts, database.dir(), clock);
     QObject::connect(manager.get(), &FormManager::lastFormClosed, [this] { ++lastFormClosedSignals; });
     manager->handlers().setProgramEnd([this](int status) {
         programEnd = status;

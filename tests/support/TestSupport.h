@@ -44,6 +44,8 @@ public:
     ScriptedDialogs dialogs;
     ScriptedFonts fonts;
     ScriptedSystemInfo systemInfo;
+    // The opening sequence of the credits runs on it, at once however long it would take.
+    MockClock clock;
     int lastFormClosedSignals = 0;
 
 private:

@@ -102,6 +102,25 @@ struct StepRecorder {
     }
 };
 
+// The clock's time at each paint of a window.
+class PaintTimes : public QObject {
+public:
+    PaintTimes(QWidget* window, const Clock& clock) : clock(clock) { window->installEventFilter(this); }
+
+    QList<Clock::TimePoint> times;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            times << clock.now();
+        return false;
+    }
+
+private:
+    const Clock& clock;
+};
+
 // The user clicks into another window of the program, as the platform reports it.
 enum class Opening { First, ComingBack, Again };
 
@@ -251,6 +270,41 @@ private slots:
         QCOMPARE(recorder.steps.first().strokes, shownThroughout);
         QCOMPARE(recorder.steps.first().frame, shownThroughout);
         QCOMPARE(recorder.steps.first().ok, shownThroughout);
+    }
+
+    // The window shows as it stands for 150 ms, then takes a step every 2 ms by the clock, and is
+    // drawn whenever 16 ms have passed: smooth to a person, and never a draw for every step.
+    void keepsAPersonsPace()
+    {
+        Program program;
+        program.forms().Show(Form1::Name);
+        auto* f = static_cast<frmAbout*>(program.forms().Load(frmAbout::Name));
+        // The banner is always in sight; the window itself lies wholly under it for a while.
+        PaintTimes paints(f->PicBox, program.clock);
+        QList<Clock::TimePoint> steps;
+        f->onStep = [&] { steps << program.clock.now(); };
+        const Clock::TimePoint start = program.clock.now();
+        program.forms().Show(frmAbout::Name);
+
+        using std::chrono::milliseconds;
+        const auto& sleeps = program.clock.sleeps;
+        QCOMPARE(sleeps.size(), steps.size());
+        QCOMPARE(sleeps.first() - start, milliseconds(152));
+        for (qsizetype i = 1; i < sleeps.size(); ++i)
+            QCOMPARE(sleeps[i] - sleeps[i - 1], milliseconds(2));
+        QCOMPARE(program.clock.now() - start, milliseconds(150) + steps.size() * milliseconds(2));
+
+        QVERIFY(!paints.times.isEmpty());
+        QCOMPARE(paints.times.first(), start);
+        for (qsizetype i = 1; i < paints.times.size(); ++i) {
+            const auto gap = paints.times[i] - paints.times[i - 1];
+            QVERIFY2(gap >= milliseconds(16) && gap <= milliseconds(152),
+                     qPrintable(QStringLiteral("draw %1 came %2 ms after the one before")
+                                    .arg(i)
+                                    .arg(std::chrono::duration_cast<milliseconds>(gap).count())));
+        }
+        QVERIFY2(program.clock.now() - paints.times.last() < milliseconds(16), "the last steps were never drawn");
+        QVERIFY(paints.times.size() >= (program.clock.now() - start) / milliseconds(18));
     }
 
     void panelShowsTheSystemFigures_data()
