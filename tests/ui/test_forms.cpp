@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace kivo;
 using kivo::test::ScriptedDialogs;
 using kivo::test::ScriptedFonts;
@@ -49,6 +51,26 @@ struct Runtime {
     CountingForm* form(const char* name) { return forms.find<CountingForm>(name); }
 };
 
+// A check box and a combo box on a form, both counting their Click.
+struct ChoiceControls {
+    using Action = std::function<void(ChoiceControls&)>;
+
+    explicit ChoiceControls(Form* form)
+        : box(place<CheckBox>(form, QStringLiteral("box"), 0, 0, 1000, 255)),
+          combo(place<ComboBox>(form, QStringLiteral("combo"), 0, 300, 1500, 315))
+    {
+        box->letCaption("Negrito");
+        combo->appendItem("Arial");
+        combo->appendItem("Courier");
+        box->onClick = [this] { ++clicks; };
+        combo->onClick = [this] { ++clicks; };
+    }
+
+    CheckBox* box;
+    ComboBox* combo;
+    int clicks = 0;
+};
+
 // Each key goes through the box's key handler, which records the codes it saw and applies `rule`.
 struct KeyRecorder {
     QList<int> codes;
@@ -63,6 +85,8 @@ struct KeyRecorder {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(ChoiceControls::Action)
 
 class TestForms : public QObject {
     Q_OBJECT
@@ -113,40 +137,42 @@ private slots:
         QCOMPARE(a->activations, 1);
     }
 
-    void closingTheActiveFormHandsBackToThePreviousOne()
+    void activationFollowsShowsAndCloses_data()
     {
-        Runtime rt;
-        rt.forms.Show("A");
-        rt.forms.Show("B");
-        rt.forms.Show("C");
-        rt.forms.Unload("C");
-        QVERIFY(!rt.forms.isOpen("C"));
-        QTRY_COMPARE(rt.form("B")->activations, 2);
-        QCOMPARE(rt.form("A")->activations, 1);
-        QCOMPARE(rt.forms.activeForm(), rt.form("B"));
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("activations");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("closing the active form hands back to the one before it")
+            << QStringList{"show A", "show B", "show C", "close C"} << "A1 B2"
+            << "B";
+        QTest::newRow("closing an inactive form activates nothing")
+            << QStringList{"show A", "show B", "close A"} << "B1"
+            << "B";
+        QTest::newRow("a form shown right after a close keeps the hand-back from happening")
+            << QStringList{"show A", "show B", "close B", "show C"} << "A1 C1"
+            << "C";
     }
 
-    void closingAnInactiveFormActivatesNothing()
+    void activationFollowsShowsAndCloses()
     {
+        QFETCH(QStringList, steps);
         Runtime rt;
-        rt.forms.Show("A");
-        rt.forms.Show("B");
-        rt.forms.Unload("A");
+        for (const QString& step : steps) {
+            const QString name = step.section(' ', 1);
+            if (step.startsWith("show"))
+                rt.forms.Show(name);
+            else
+                rt.forms.Unload(name);
+        }
+        // The hand-back waits for the closing handler to return.
         QTest::qWait(20);
-        QCOMPARE(rt.form("B")->activations, 1);
-        QCOMPARE(rt.forms.activeForm(), rt.form("B"));
-    }
-
-    void aFormShownRightAfterAClosePreventsTheHandBack()
-    {
-        Runtime rt;
-        rt.forms.Show("A");
-        rt.forms.Show("B");
-        rt.forms.Unload("B");
-        rt.forms.Show("C");
-        QTest::qWait(20);
-        QCOMPARE(rt.form("A")->activations, 1);
-        QCOMPARE(rt.forms.activeForm(), rt.form("C"));
+        QStringList activations;
+        for (const char* name : {"A", "B", "C"}) {
+            if (CountingForm* form = rt.form(name))
+                activations << QStringLiteral("%1%2").arg(name).arg(form->activations);
+        }
+        QTEST(activations.join(' '), "activations");
+        QTEST(rt.forms.activeForm()->name(), "active");
     }
 
     void aHandlerMayCloseItsOwnFormAndGoOn()
@@ -338,23 +364,38 @@ private slots:
         QCOMPARE(a->box->cursorPosition(), 4);
     }
 
-    void checkBoxRunsClickOnlyWhenItsValueChanges()
+    void clickRunsForTheUsersChoiceAndNewValuesOnly_data()
     {
+        QTest::addColumn<ChoiceControls::Action>("action");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("value");
+        QTest::newRow("a check box given the value it has")
+            << ChoiceControls::Action([](ChoiceControls& c) { c.box->letValue(0); }) << 0 << 0;
+        QTest::newRow("a check box given a new value")
+            << ChoiceControls::Action([](ChoiceControls& c) { c.box->letValue(1); }) << 1 << 1;
+        QTest::newRow("a check box given its new value twice") << ChoiceControls::Action([](ChoiceControls& c) {
+            c.box->letValue(1);
+            c.box->letValue(1);
+        }) << 1 << 1;
+        QTest::newRow("a check box the user clicks")
+            << ChoiceControls::Action([](ChoiceControls& c) { QTest::mouseClick(c.box, Qt::LeftButton); }) << 1 << 1;
+        QTest::newRow("a combo box the user types into")
+            << ChoiceControls::Action([](ChoiceControls& c) { QTest::keyClicks(c.combo->lineEdit(), "Times"); }) << 0
+            << 0;
+        QTest::newRow("a combo box whose item the user picks")
+            << ChoiceControls::Action([](ChoiceControls& c) { emit c.combo->activated(1); }) << 1 << 0;
+    }
+
+    void clickRunsForTheUsersChoiceAndNewValuesOnly()
+    {
+        QFETCH(ChoiceControls::Action, action);
         Runtime rt;
-        auto* a = rt.forms.Show("A");
-        auto* box = place<CheckBox>(a, QStringLiteral("box"), 0, 0, 1000, 255);
-        box->letCaption("Negrito");
-        int clicks = 0;
-        box->onClick = [&] { ++clicks; };
-        box->letValue(0);
-        QCOMPARE(clicks, 0);
-        box->letValue(1);
-        QCOMPARE(clicks, 1);
-        box->letValue(1);
-        QCOMPARE(clicks, 1);
-        QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(clicks, 2);
-        QCOMPARE(box->getValue(), 0);
+        ChoiceControls controls(rt.forms.Show("A"));
+        // Appending items leaves the edit field as it was: empty.
+        QCOMPARE(controls.combo->getText(), QString());
+        action(controls);
+        QTEST(controls.clicks, "clicks");
+        QTEST(controls.box->getValue(), "value");
     }
 
     void aNewFontNameKeepsSizeAndStyle_data()
@@ -399,22 +440,6 @@ private slots:
         QCOMPARE(renamed->font(), fresh->font());
         QCOMPARE(QFontMetricsF(renamed->font()).horizontalAdvance("Sublinhado"),
                  QFontMetricsF(fresh->font()).horizontalAdvance("Sublinhado"));
-    }
-
-    void comboBoxRunsClickOnTheUsersSelectionOnly()
-    {
-        Runtime rt;
-        auto* a = rt.forms.Show("A");
-        auto* combo = place<ComboBox>(a, QStringLiteral("combo"), 0, 0, 1500, 315);
-        int clicks = 0;
-        combo->onClick = [&] { ++clicks; };
-        combo->appendItem("Arial");
-        combo->appendItem("Courier");
-        QCOMPARE(combo->getText(), QString());
-        QTest::keyClicks(combo->lineEdit(), "Times");
-        QCOMPARE(clicks, 0);
-        emit combo->activated(1);
-        QCOMPARE(clicks, 1);
     }
 
     void timerTicksAfterOneIntervalAndStopsAtOnce()

@@ -31,26 +31,23 @@ const QString Welcome = QStringLiteral("Bem-Vindo ao config do Velmora KIVO\n"
 const QString ConfigRow = QStringLiteral("SELECT lbl1font, lbl1caption, lbl1cor, txtFont, txtCor, cmdCaption, "
                                          "lbl1sublinhado, lbl1bold, lbl1italic, txtbold, Txtitalic FROM Config");
 
-// The wizard's controls by name.
-std::map<QString, QWidget*> controlsOf(const FrmConfig* f)
-{
-    return {{"frm1", f->frm1},           {"CbFonte", f->CbFonte},
-            {"cmdCor", f->cmdCor},       {"cmdAltera", f->cmdAltera},
-            {"ckbold", f->ckbold},       {"ckSublinhado", f->ckSublinhado},
-            {"ckItalico", f->ckItalico}, {"Next", f->Next},
-            {"frm2", f->frm2},           {"ckIt", f->ckIt},
-            {"cknegrito", f->cknegrito}, {"cmdPcor", f->cmdPcor},
-            {"CbPfonte", f->CbPfonte},   {"txt", f->txt},
-            {"Command2", f->Command2},   {"Command3", f->Command3},
-            {"frmButton", f->frmButton}, {"Command1", f->Command1},
-            {"Command4", f->Command4},   {"Command5", f->Command5},
-            {"frafim", f->frafim},       {"cmdsim", f->cmdsim},
-            {"cmdNao", f->cmdNao},       {"Command6", f->Command6}};
-}
-
+// One of the wizard's controls, found by its name.
 template <class C> C* named(const FrmConfig* f, const QString& name)
 {
-    return static_cast<C*>(controlsOf(f).at(name));
+    auto* control = dynamic_cast<C*>(f->findChild<QWidget*>(name));
+    if (!control)
+        qFatal("the wizard has no %s", qPrintable(name));
+    return control;
+}
+
+// The control that holds the focus: the focused widget, or the control it is part of.
+QString focusedControl(const FrmConfig* f)
+{
+    for (const QWidget* w = QApplication::focusWidget(); w && w != f; w = w->parentWidget()) {
+        if (dynamic_cast<const Control*>(w))
+            return w->objectName();
+    }
+    return QStringLiteral("nothing");
 }
 
 const QStringList Pages = {"frm1", "frm2", "frmButton", "frafim"};
@@ -696,20 +693,12 @@ private slots:
         Session s;
         FrmConfig* f = s.openWizard();
         QVERIFY(QTest::qWaitForWindowActive(f));
-        const auto controls = controlsOf(f);
-        auto focused = [&] {
-            for (const auto& [name, widget] : controls) {
-                if (!Pages.contains(name) && (widget->hasFocus() || widget->isAncestorOf(QApplication::focusWidget())))
-                    return name;
-            }
-            return QString("nothing");
-        };
         showOnly(f, page);
-        controls.at(order.first())->setFocus(Qt::TabFocusReason);
-        QStringList walked{focused()};
+        named<QWidget>(f, order.first())->setFocus(Qt::TabFocusReason);
+        QStringList walked{focusedControl(f)};
         for (qsizetype i = 1; i <= order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            walked << focused();
+            walked << focusedControl(f);
         }
         QCOMPARE(walked, order + QStringList{order.first()});
     }
