@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The phrase editor as a performer uses it before a show: a new question added, moved to the top
+# and saved; then the oracle, started afresh, spells that question when the trick begins.
+# Usage: editor.sh BUILD_DIR ARTIFACTS_DIR XCLOSE
+build=$1
+source "$(dirname "$0")/lib.sh" "$build/kivo" "$build/Kivo.mdb" "$2" "$3"
+cp "$build/kivo-frases" "$WORK/app/kivo-frases"
+question="Quem vai ganhar o jogo de hoje"
+
+(cd "$WORK/app" && exec ./kivo-frases) >"$WORK/kivo-frases.log" 2>&1 &
+APP_PID=$!
+win=$(wait_window "Frases do Kivo")
+xdotool windowfocus --sync "$win"
+xdotool key Insert
+xdotool type --delay 30 "$question"
+xdotool key Return ctrl+Up
+sleep 0.3
+[ "$(xdotool getwindowname "$win")" = "Frases do Kivo*" ] || fail "the title does not show the unsaved change"
+/usr/bin/import -window "$win" "$ARTIFACTS/editor-unsaved.png"
+xdotool key ctrl+s
+sleep 0.3
+[ "$(xdotool getwindowname "$win")" = "Frases do Kivo" ] || fail "the title still shows an unsaved change"
+first=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
+[ "$first" = "$question" ] || fail "the first question in the file is '$first'"
+xdotool key ctrl+q
+wait_exit
+[ "$EXIT_STATUS" -eq 0 ] || fail "the editor ended with status $EXIT_STATUS"
+
+# The oracle on a file, with ";" and eight secret keys typed: the box spelled, as NAME.png.
+spell() {
+    local name=$1
+    start_program
+    local oracle
+    oracle=$(wait_window "É só perguntar que eu adivinho")
+    xdotool windowfocus --sync "$oracle"
+    click_at "$oracle" 3000 5580
+    xdotool type --delay 40 ";abcdefgh"
+    sleep 0.3
+    shot "$oracle" "$name" 120 5400 6135 375
+    "$XCLOSE" "$oracle"
+    wait_exit
+}
+
+spell box-edited
+# The same file made the expert's way, with the sqlite3 tool, and the file as shipped.
+cp "$KIVO_DB" "$WORK/app/Kivo.mdb"
+sqlite3 "$WORK/app/Kivo.mdb" "UPDATE Pergs SET Perg = '$question' WHERE rowid = (SELECT min(rowid) FROM Pergs)"
+spell box-expected
+cp "$KIVO_DB" "$WORK/app/Kivo.mdb"
+spell box-shipped
+[ "$(pixels_differ box-edited box-expected)" -lt 20 ] || fail "the box did not spell the new question"
+[ "$(pixels_differ box-edited box-shipped)" -gt 50 ] || fail "the box spells the shipped question"
+echo "1 passed, 0 failed"
