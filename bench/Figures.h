@@ -27,5 +27,8 @@ int cursorMove(const QStringList& args);
 int revealTiming(const QStringList& args);
 int memory(const QStringList& args);
 int wizardActivation(const QStringList& args);
+int editorFigures(const QStringList& args);
+// The editor open and idle in a process of its own; prints its resident size in KiB.
+int editorAtRest(const QStringList& args);
 
 } // namespace kivo::bench

@@ -58,10 +58,11 @@ int main(int argc, char** argv)
     const std::map<std::string, Figure> figures = {
         {"startup", {false, startup}}, {"cursor", {false, cursorMove}},      {"reveal", {true, revealTiming}},
         {"memory", {true, memory}},    {"wizard", {true, wizardActivation}},
+        {"editor", {false, editorFigures}}, {"editor-rest", {false, editorAtRest}},
     };
     const auto figure = argc > 1 ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
-        std::fprintf(stderr, "usage: %s startup|cursor|reveal|memory|wizard ARGS...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s startup|cursor|reveal|memory|wizard|editor ARGS...\n", argv[0]);
         return 2;
     }
     QStringList args;

@@ -80,6 +80,8 @@ figure "reveal timing, two cores busy" reveal
 quiet_cores
 figure "memory over 1,000 reveals" memory
 figure "wizard activation" wizard
+# Last, since its saves reorder the questions of both files.
+figure "phrase editor" editor "$WORK/thousand/Kivo.mdb" "$WORK/million/Kivo.mdb"
 
 mkdir -p "$ROOT/docs"
 CORES=$(nproc)
@@ -126,6 +128,12 @@ MD
   wizard, whose activation fills both font lists while the gauge steps through every font and
   the loading window repaints at once, without the event loop, whenever the activation asks it
   to. 7 runs of each size, in turns.
+- **Phrase editor.** `kivo-frases`'s window made, its file opened and shown until the questions
+  have painted, 7 times for each file in turns. Memory at rest is the resident size (VmRSS) of a
+  process of its own that opens the file and idles for half a second. A move is one question moved
+  down or up by one row, as Ctrl+Down does, 1,000 times with one page read; a save writes one such
+  move, 15 times. Scrolling is 300 scrolls to the bottom of what is read, each of which reads the
+  next page, painted; the slowest is judged, and a move is timed again with all those rows read.
 MD
 } >"$ROOT/docs/benchmarks.md"
 echo

@@ -1,0 +1,212 @@
+// The phrase editor on a small and a large phrase file: opening it, its memory at rest,
+// scrolling, one move and one save.
+#include "Figures.h"
+
+#include "editor/EditorDialogs.h"
+#include "editor/EditorWindow.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace kivo::bench {
+
+namespace {
+
+constexpr int Opens = 7;
+constexpr int Scrolls = 300;
+constexpr int Moves = 1000;
+constexpr int Saves = 15;
+
+// The editor's own application object, as kivo-frases makes it, not the oracle's.
+struct EditorApplication {
+    int argc = 1;
+    char name[11] = "kivo-bench";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+
+// Waits until the widget has painted.
+class Painted : public QObject {
+public:
+    explicit Painted(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        done = done || event->type() == QEvent::Paint;
+        return false;
+    }
+    void wait()
+    {
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool done = false;
+};
+
+struct Editor {
+    editor::QtDialogs dialogs;
+    std::unique_ptr<editor::EditorWindow> window;
+
+    // Seconds from nothing to the questions painted on the display.
+    double open(const QString& file)
+    {
+        const auto start = Clock::now();
+        window = std::make_unique<editor::EditorWindow>(dialogs);
+        if (!window->openFile(file))
+            throw std::runtime_error("cannot open " + file.toStdString());
+        auto* view = window->findChild<QTableView*>(QStringLiteral("questionsView"));
+        Painted painted(view->viewport());
+        window->show();
+        painted.wait();
+        return secondsSince(start);
+    }
+    QTableView* view() const { return window->findChild<QTableView*>(QStringLiteral("questionsView")); }
+    editor::PhraseModel& questions() const { return window->document()->model(store::PhraseTable::Pergs); }
+};
+
+// The slowest of a run of scrolls to the bottom of what is read, each reading the next page.
+double slowestScrollMs(Editor& editor)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < Scrolls; ++i) {
+        const auto start = Clock::now();
+        editor.view()->scrollToBottom();
+        Painted painted(editor.view()->viewport());
+        editor.view()->viewport()->update();
+        painted.wait();
+        ms.push_back(secondsSince(start) * 1e3);
+    }
+    return percentile(ms, 1.0);
+}
+
+double medianMoveUs(Editor& editor)
+{
+    std::vector<double> us;
+    for (int i = 0; i < Moves; ++i) {
+        const auto start = Clock::now();
+        editor.window->document()->move(editor.questions(), {i % 2}, i % 2 == 0 ? 1 : -1);
+        us.push_back(secondsSince(start) * 1e6);
+    }
+    return median(us);
+}
+
+double medianSaveMs(Editor& editor)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < Saves; ++i) {
+        editor.window->document()->move(editor.questions(), {0}, 1);
+        const auto start = Clock::now();
+        if (const auto refusal = editor.window->document()->save())
+            throw std::runtime_error(refusal->toStdString());
+        ms.push_back(secondsSince(start) * 1e3);
+    }
+    return median(ms);
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The resident size of a fresh process with the editor open on `file` and idle, in KiB.
+qint64 restingKiB(const QString& file)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("editor-rest"), file});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        throw std::runtime_error("the resting editor did not report on " + file.toStdString());
+    return process.readAllStandardOutput().trimmed().toLongLong();
+}
+
+QString mb(qint64 kib)
+{
+    return number(static_cast<double>(kib) / 1024.0, 1);
+}
+
+} // namespace
+
+int editorAtRest(const QStringList& args)
+{
+    EditorApplication app;
+    Editor editor;
+    editor.open(args.value(0));
+    const auto idle = Clock::now();
+    while (secondsSince(idle) < 0.5)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::printf("%lld\n", static_cast<long long>(residentKiB()));
+    return 0;
+}
+
+// Arguments: a phrase file of 1,000 questions and one of 1,000,000.
+int editorFigures(const QStringList& args)
+{
+    if (args.size() != 2) {
+        std::fprintf(stderr, "editor SMALL.mdb LARGE.mdb\n");
+        return 2;
+    }
+    EditorApplication app;
+    std::vector<double> smallOpen, largeOpen;
+    for (int i = 0; i < Opens; ++i) {
+        smallOpen.push_back(Editor().open(args[0]));
+        largeOpen.push_back(Editor().open(args[1]));
+    }
+    const double small = median(smallOpen), large = median(largeOpen);
+    printRow(QStringLiteral("editor open, 1,000,000 questions"), QStringLiteral("under 1 s"),
+             QStringLiteral("%1 s to the questions painted (%2 s with 1,000; medians of %3 opens each)")
+                 .arg(number(large, 3), number(small, 3))
+                 .arg(Opens),
+             large < 1);
+
+    const qint64 smallKiB = restingKiB(args[0]), largeKiB = restingKiB(args[1]);
+    printRow(QStringLiteral("editor memory at rest, 1,000,000 questions against 1,000"),
+             QStringLiteral("at most 10 MB more"),
+             QStringLiteral("%1 MB against %2 MB resident").arg(mb(largeKiB), mb(smallKiB)),
+             largeKiB - smallKiB <= 10 * 1024);
+
+    Editor smallEditor, largeEditor;
+    smallEditor.open(args[0]);
+    largeEditor.open(args[1]);
+    const double smallMove = medianMoveUs(smallEditor), largeMove = medianMoveUs(largeEditor);
+    printRow(QStringLiteral("editor move, 1,000,000 questions against 1,000"), QStringLiteral("ratio ≤ 2"),
+             QStringLiteral("%1 (%2 µs against %3 µs; medians of %4 moves)")
+                 .arg(number(largeMove / smallMove, 2), number(largeMove, 1), number(smallMove, 1))
+                 .arg(Moves),
+             largeMove / smallMove <= 2);
+    const double smallSave = medianSaveMs(smallEditor), largeSave = medianSaveMs(largeEditor);
+    printRow(QStringLiteral("editor save of one move, 1,000,000 questions against 1,000"), QStringLiteral("ratio ≤ 2"),
+             QStringLiteral("%1 (%2 ms against %3 ms; medians of %4 saves)")
+                 .arg(number(largeSave / smallSave, 2), number(largeSave, 1), number(smallSave, 1))
+                 .arg(Saves),
+             largeSave / smallSave <= 2);
+    const double scroll = slowestScrollMs(largeEditor);
+    printRow(QStringLiteral("editor scrolling, 1,000,000 questions"), QStringLiteral("no step over 50 ms"),
+             QStringLiteral("%1 ms the slowest of %2 scrolls to the bottom, %3 rows read by then")
+                 .arg(number(scroll, 1))
+                 .arg(Scrolls)
+                 .arg(largeEditor.questions().rowCount()),
+             scroll <= 50);
+    const double scrolledMove = medianMoveUs(largeEditor);
+    printRow(QStringLiteral("editor move, 1,000,000 questions, after the scrolls"), QStringLiteral("under 5 ms"),
+             QStringLiteral("%1 µs (median of %2 moves with %3 rows read)")
+                 .arg(number(scrolledMove, 1))
+                 .arg(Moves)
+                 .arg(largeEditor.questions().rowCount()),
+             scrolledMove < 5000);
+    return 0;
+}
+
+} // namespace kivo::bench
