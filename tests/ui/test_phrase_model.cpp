@@ -1,6 +1,7 @@
 // The phrase editor's lists over a temporary phrase file: each edit, its undo and redo, import and
 // export, and after every save the rows and their order as the oracle reads them, through SQL.
 #include "editor/PhraseDocument.h"
+#include "store/Database.h"
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
 
@@ -239,6 +240,31 @@ private slots:
                            QStringLiteral("SELECT rowid FROM Pergs WHERE Perg <> 'Pergunta ' || rowid ORDER BY rowid"));
         QCOMPARE(changed, (QStringList{"1", "2"}));
         QCOMPARE(pergs.rowCount(), 100);
+    }
+
+    // The oracle keeps its cursor open while the editor saves: it never fails, and as its cursor
+    // moves on it reads the list as saved, the wrap included.
+    void oracleReadsOnAcrossASave()
+    {
+        test::TempDatabase database(questions(Five));
+        store::Database oracle(database.file().toStdString());
+        store::Dynaset rsPergs = oracle.CreateDynaset("Pergs");
+        rsPergs.MoveFirst();
+        store::advanceWithWrap(rsPergs);
+        QCOMPARE(rsPergs.field("Perg").toText(), std::optional<std::string>("dois"));
+
+        PhraseDocument document(database.file(), 2);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        document.remove(pergs, {1});
+        document.insertAfter(pergs, -1, {"zero"});
+        QCOMPARE(document.save(), std::nullopt);
+
+        QStringList spelled;
+        for (int i = 0; i < 6; ++i) {
+            store::advanceWithWrap(rsPergs);
+            spelled.append(QString::fromStdString(rsPergs.field("Perg").toText().value_or("<null>")));
+        }
+        QCOMPARE(spelled, (QStringList{"três", "quatro", "cinco", "zero", "um", "três"}));
     }
 
     void refusals_data()
