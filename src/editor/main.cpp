@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Frases do Kivo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kivo-frases.png")));
+    kivo::editor::installQtTranslations();
     kivo::editor::QtDialogs dialogs;
     kivo::editor::EditorWindow window(dialogs);
     window.show();

@@ -97,6 +97,14 @@ private slots:
         QCOMPARE(editor.dialogs.told, QStringList());
     }
 
+    // The file dialogs are Qt's own: their buttons must speak Portuguese too.
+    void qtSpeaksPortuguese()
+    {
+        QVERIFY(editor::installQtTranslations());
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Abrir"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    }
+
     void keys_data()
     {
         QTest::addColumn<QStringList>("keys");
