@@ -6,6 +6,7 @@
 #include "FormManager.h"
 #include "Twips.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -229,14 +230,44 @@ QString TextBox::filter(const QString& typed, bool* changed)
     return passed;
 }
 
+namespace {
+
+// What a key types, as the old toolkit's KeyPress saw it. Alt with a key makes an access key or
+// nothing (AltGr is a level shift, not Alt, so its characters count); Ctrl+Enter types a line feed
+// and Ctrl+Backspace the delete character, where the key event carries Enter's and Backspace's.
+QString typedCharacters(const QKeyEvent& event)
+{
+    const bool control = event.modifiers() & Qt::ControlModifier;
+    if (event.modifiers() & Qt::AltModifier)
+        return {};
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QString(QChar(control ? 10 : 13));
+    case Qt::Key_Backspace:
+        return QString(QChar(control ? 127 : 8));
+    case Qt::Key_Delete:
+        // It carries a character on some platforms, yet it is an editing key, not a typed one.
+        return {};
+    default:
+        break;
+    }
+    if (event.text().isEmpty() && control && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+        return QString(QChar(event.key() - Qt::Key_A + 1));
+    return event.text();
+}
+
+} // namespace
+
 void TextBox::keyPressEvent(QKeyEvent* event)
 {
-    QString typed = event->text();
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    if (typed.isEmpty() && control && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
-        typed = QChar(event->key() - Qt::Key_A + 1);
-    // Delete carries a character on some platforms, yet it is an editing key, not a typed one.
-    if (!onKeyPress || typed.isEmpty() || event->key() == Qt::Key_Delete) {
+    // A text box types nothing with Alt held; the form may still take the key.
+    if ((event->modifiers() & Qt::AltModifier) && !event->text().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    const QString typed = typedCharacters(*event);
+    if (!onKeyPress || typed.isEmpty()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -250,13 +281,18 @@ void TextBox::keyPressEvent(QKeyEvent* event)
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!onKeyPress || event->commitString().isEmpty()) {
+    const bool hidden = hidesComposition && hidesComposition();
+    // One composed character is one code, whatever form the input method commits it in.
+    const QString committed = event->commitString().normalized(QString::NormalizationForm_C);
+    if (!hidden && (!onKeyPress || committed.isEmpty())) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
     bool changed = false;
-    const QString passed = filter(event->commitString(), &changed);
-    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    const QString passed = onKeyPress ? filter(committed, &changed) : committed;
+    // Hidden, the composition is left out, and with it the attributes that would draw it.
+    QInputMethodEvent filtered(hidden ? QString() : event->preeditString(),
+                               hidden ? QList<QInputMethodEvent::Attribute>() : event->attributes());
     filtered.setCommitString(passed, event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&filtered);
 }
@@ -275,6 +311,18 @@ CommandButton::CommandButton(QWidget* container) : QPushButton(container), Contr
 {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] { runHandler(onClick); });
+}
+
+void CommandButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & Qt::AltModifier)) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    // Held down, Enter presses once: a repeat would start the reveal over and over.
+    if (!event->isAutoRepeat())
+        click();
 }
 
 CheckBox::CheckBox(QWidget* container) : QCheckBox(container), Control(this)
@@ -299,7 +347,42 @@ ComboBox::ComboBox(QWidget* container) : QComboBox(container), Control(this)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setEditText(QString());
-    connect(this, &QComboBox::activated, this, [this] { runHandler(onClick); });
+    // The box also activates for text typed into its field, on Enter and when the field loses the
+    // focus; only a choice from the list is a Click.
+    connect(this, &QComboBox::activated, this, [this] {
+        if (choosing)
+            runHandler(onClick);
+    });
+}
+
+void ComboBox::showPopup()
+{
+    choosing = true;
+    QComboBox::showPopup();
+    view()->window()->installEventFilter(this);
+}
+
+bool ComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list activates the box right after it closes on a choice; closed without one (Escape, a
+    // click elsewhere), the next activation comes from the edit field.
+    if (event->type() == QEvent::Hide && watched == view()->window())
+        QTimer::singleShot(0, this, [this] { choosing = false; });
+    return QComboBox::eventFilter(watched, event);
+}
+
+void ComboBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp ||
+                       event->key() == Qt::Key_PageDown;
+    const bool opens = event->modifiers() & Qt::AltModifier;
+    if (!arrow || opens) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    choosing = true;
+    QComboBox::keyPressEvent(event);
+    choosing = false;
 }
 
 void ComboBox::appendItem(const QString& item)

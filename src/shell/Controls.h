@@ -117,6 +117,9 @@ public:
     // Runs for each character typed or committed by an input method, before the box takes it;
     // a code set to 0 discards the character.
     std::function<void(int& keyAscii)> onKeyPress;
+    // While it answers true, an input method's text being composed is never drawn in the box:
+    // only the finished character reaches KeyPress.
+    std::function<bool()> hidesComposition;
 
 protected:
     QPalette::ColorRole foreRole() const override { return QPalette::Text; }
@@ -142,6 +145,8 @@ public:
 protected:
     QPalette::ColorRole foreRole() const override { return QPalette::ButtonText; }
     QPalette::ColorRole backRole() const override { return QPalette::Button; }
+    // Enter presses the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class CheckBox : public QCheckBox, public Control {
@@ -167,12 +172,23 @@ public:
     int getListCount() const { return count(); }
     QString getList(int index) const { return itemText(index); }
 
-    // Runs when the user picks an item from the list, never for typing in the edit field.
+    // Runs when the user picks an item from the list: with the mouse or the keys in the open list,
+    // or with the arrow keys on the closed one. Text typed into the edit field runs nothing, however
+    // the field is left, and neither does the mouse wheel passing over the box.
     std::function<void()> onClick;
+
+    void showPopup() override;
 
 protected:
     QPalette::ColorRole foreRole() const override { return QPalette::Text; }
     QPalette::ColorRole backRole() const override { return QPalette::Base; }
+    void keyPressEvent(QKeyEvent* event) override;
+    // Sees the open list close, however it closes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // True while the user is choosing from the list, so that the box's activation is a Click.
+    bool choosing = false;
 };
 
 // A picture box draws its picture unscaled at its top-left corner and may hold other controls.

@@ -290,8 +290,9 @@ private:
             if (list && list->count() > 0) {
                 const int index = pick(0, list->count() - 1);
                 note(QString("pick font %1").arg(index));
-                list->setCurrentIndex(index);
-                emit list->activated(index);
+                // Down on the closed list picks the item after the current one, as a user would.
+                list->setCurrentIndex(index - 1);
+                QTest::keyClick(list, Qt::Key_Down);
                 return;
             }
         }

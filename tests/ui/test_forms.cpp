@@ -6,6 +6,7 @@
 #include "shell/Twips.h"
 #include "support/ShellSupport.h"
 
+#include <QAbstractItemView>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -285,14 +286,23 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("code");
-        QTest::newRow("enter") << int(Qt::Key_Return) << 0 << "\r" << 13;
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "\b" << 8;
-        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << "\x1b" << 27;
-        QTest::newRow("semicolon") << int(Qt::Key_Semicolon) << 0 << ";" << 59;
-        QTest::newRow("ctrl+a, text given") << int(Qt::Key_A) << int(Qt::ControlModifier) << "\x01" << 1;
-        QTest::newRow("ctrl+z, no text") << int(Qt::Key_Z) << int(Qt::ControlModifier) << "" << 26;
-        QTest::newRow("c cedilla") << int(Qt::Key_Ccedilla) << 0 << "ç" << 231;
+        QTest::addColumn<QList<int>>("codes");
+        QTest::newRow("enter") << int(Qt::Key_Return) << 0 << "\r" << QList<int>{13};
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << QList<int>{13};
+        QTest::newRow("ctrl+enter, carrying enter's text")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier) << "\r" << QList<int>{10};
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "\b" << QList<int>{8};
+        QTest::newRow("ctrl+backspace, carrying backspace's text")
+            << int(Qt::Key_Backspace) << int(Qt::ControlModifier) << "\b" << QList<int>{127};
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << "\x1b" << QList<int>{27};
+        QTest::newRow("semicolon") << int(Qt::Key_Semicolon) << 0 << ";" << QList<int>{59};
+        QTest::newRow("ctrl+a, text given") << int(Qt::Key_A) << int(Qt::ControlModifier) << "\x01" << QList<int>{1};
+        QTest::newRow("ctrl+z, no text") << int(Qt::Key_Z) << int(Qt::ControlModifier) << "" << QList<int>{26};
+        QTest::newRow("c cedilla") << int(Qt::Key_Ccedilla) << 0 << "ç" << QList<int>{231};
+        QTest::newRow("AltGr's at sign, a level shift and no Alt") << int(Qt::Key_At) << 0 << "@" << QList<int>{64};
+        QTest::newRow("alt+x, an access key or nothing")
+            << int(Qt::Key_X) << int(Qt::AltModifier) << "x" << QList<int>{};
+        QTest::newRow("alt+semicolon") << int(Qt::Key_Semicolon) << int(Qt::AltModifier) << ";" << QList<int>{};
     }
 
     void keyPressSeesEachCharacterCode()
@@ -300,14 +310,17 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, text);
-        QFETCH(int, code);
+        QFETCH(QList<int>, codes);
         Runtime rt;
         auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
         KeyRecorder keys;
         keys.attach(a->box);
         QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
         QCoreApplication::sendEvent(a->box, &press);
-        QCOMPARE(keys.codes, QList<int>{code});
+        QCOMPARE(keys.codes, codes);
+        // Alt types nothing into the box either.
+        if (modifiers & Qt::AltModifier)
+            QCOMPARE(a->box->getText(), QString());
     }
 
     void aDiscardedKeyNeverReachesTheBox()
@@ -383,7 +396,7 @@ private slots:
             << ChoiceControls::Action([](ChoiceControls& c) { QTest::keyClicks(c.combo->lineEdit(), "Times"); }) << 0
             << 0;
         QTest::newRow("a combo box whose item the user picks")
-            << ChoiceControls::Action([](ChoiceControls& c) { emit c.combo->activated(1); }) << 1 << 0;
+            << ChoiceControls::Action([](ChoiceControls& c) { QTest::keyClick(c.combo, Qt::Key_Down); }) << 1 << 0;
     }
 
     void clickRunsForTheUsersChoiceAndNewValuesOnly()
@@ -440,6 +453,72 @@ private slots:
         QCOMPARE(renamed->font(), fresh->font());
         QCOMPARE(QFontMetricsF(renamed->font()).horizontalAdvance("Sublinhado"),
                  QFontMetricsF(fresh->font()).horizontalAdvance("Sublinhado"));
+    }
+
+    void comboBoxRunsClickOnTheUsersChoiceFromTheListOnly_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a mouse click on an item of the open list") << "list mouse" << 1 << "Courier";
+        QTest::newRow("Down and Enter in the open list") << "list keys" << 1 << "Courier";
+        QTest::newRow("Down on the closed box") << "closed arrow" << 1 << "Arial";
+        QTest::newRow("a typed name and Enter") << "typed enter" << 0 << "Courier";
+        QTest::newRow("a typed name, and the focus moves on") << "typed leave" << 0 << "Courier";
+        QTest::newRow("the list closed with Escape, then a typed name and Enter")
+            << "escape typed enter" << 0 << "Courier";
+        QTest::newRow("the mouse wheel over the closed box") << "wheel" << 0 << "Arial";
+    }
+
+    void comboBoxRunsClickOnTheUsersChoiceFromTheListOnly()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, clicks);
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        QVERIFY(QTest::qWaitForWindowActive(a));
+        auto* combo = place<ComboBox>(a, QStringLiteral("combo"), 0, 0, 1500, 315);
+        combo->show();
+        int ran = 0;
+        combo->onClick = [&] { ++ran; };
+        combo->appendItem("Arial");
+        combo->appendItem("Courier");
+        QCOMPARE(combo->getText(), QString());
+        combo->setFocus();
+        QAbstractItemView* list = combo->view();
+        if (way.startsWith("list")) {
+            combo->showPopup();
+            QTRY_VERIFY(list->isVisible());
+            if (way == "list mouse") {
+                const QRect item = list->visualRect(list->model()->index(1, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+            } else {
+                QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+        } else if (way == "closed arrow") {
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else if (way == "wheel") {
+            QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(combo, &wheel);
+        } else {
+            if (way.startsWith("escape")) {
+                combo->showPopup();
+                QTRY_VERIFY(list->isVisible());
+                QTest::keyClick(list, Qt::Key_Escape);
+                QTRY_VERIFY(!list->isVisible());
+                QTest::qWait(20); // the user takes a moment before typing
+            }
+            QTest::keyClicks(combo->lineEdit(), "Courier");
+            if (way.endsWith("enter"))
+                QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            else
+                a->box->setFocus(Qt::TabFocusReason);
+        }
+        QTest::qWait(20);
+        QCOMPARE(ran, clicks);
+        QTEST(combo->getText(), "text");
     }
 
     void timerTicksAfterOneIntervalAndStopsAtOnce()

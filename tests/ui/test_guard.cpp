@@ -175,7 +175,7 @@ const std::vector<Case>& cases()
          [](Failing& f, FormManager&) { f.check->letValue(1); },
          Shown + QStringList{"ran check Click", "message 16 Kivo: Falhou: check Click"}},
         {"Click of a combo box whose item the user picks", "combo Click",
-         [](Failing& f, FormManager&) { emit f.combo->activated(0); },
+         [](Failing& f, FormManager&) { QTest::keyClick(f.combo, Qt::Key_Down); },
          Shown + QStringList{"ran combo Click", "message 16 Kivo: Falhou: combo Click"}},
         {"Change of a gauge", "Change", [](Failing& f, FormManager&) { f.gauge->letValue(5); },
          Shown + QStringList{"ran Change", "message 16 Kivo: Falhou: Change"}},

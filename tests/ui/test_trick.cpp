@@ -181,6 +181,42 @@ private slots:
         QCOMPARE(oracle.f->TxtP->getText(), QString("Q"));
     }
 
+    void anInputMethodsCompositionNeverShowsASecretCharacter_data()
+    {
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<QString>("committed");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("secret mode, a dead tilde and a, committed as one character")
+            << true << QStringLiteral("ã") << QStringLiteral("ã") << QStringLiteral("Q");
+        QTest::newRow("secret mode, committed as a and a combining tilde")
+            << true << QStringLiteral("a\u0303") << QStringLiteral("ã") << QStringLiteral("Q");
+        QTest::newRow("normal mode, where the box shows the composition as usual")
+            << false << QStringLiteral("ã") << QString() << QStringLiteral("ã");
+    }
+
+    void anInputMethodsCompositionNeverShowsASecretCharacter()
+    {
+        QFETCH(bool, secret);
+        QFETCH(QString, committed);
+        QApplication::setCursorFlashTime(0);
+        Oracle oracle;
+        if (secret)
+            oracle.type(";");
+        const QImage before = oracle.f->TxtP->grab().toImage();
+        const QList<QInputMethodEvent::Attribute> underlined{{QInputMethodEvent::TextFormat, 0, 1, QVariant()},
+                                                             {QInputMethodEvent::Cursor, 1, 1, QVariant()}};
+        QInputMethodEvent composing(QStringLiteral("~"), underlined);
+        QCoreApplication::sendEvent(oracle.f->TxtP, &composing);
+        const QImage during = oracle.f->TxtP->grab().toImage();
+        QCOMPARE(during == before, secret);
+        QInputMethodEvent done;
+        done.setCommitString(committed);
+        QCoreApplication::sendEvent(oracle.f->TxtP, &done);
+        QTEST(oracle.f->respSecreta, "hidden");
+        QTEST(oracle.f->TxtP->getText(), "box");
+    }
+
     void positionStopsAtTheTopOfItsRange()
     {
         Oracle oracle;

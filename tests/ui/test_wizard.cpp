@@ -703,27 +703,80 @@ private slots:
         QCOMPARE(walked, order + QStringList{order.first()});
     }
 
-    void noButtonTakesEnterOrEscape_data()
+    // No button is the wizard's default or cancel button: a key that a focused button does not
+    // take finishes nothing. (Enter on a focused button presses that button, like Space.)
+    void noDefaultOrCancelButton_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("Enter") << int(Qt::Key_Return);
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Enter in the window") << int(Qt::Key_Return) << "FrmConfig";
+        QTest::newRow("keypad Enter in the window") << int(Qt::Key_Enter) << "FrmConfig";
+        QTest::newRow("Escape in the window") << int(Qt::Key_Escape) << "FrmConfig";
+        QTest::newRow("Escape on Não") << int(Qt::Key_Escape) << "cmdNao";
     }
 
-    void noButtonTakesEnterOrEscape()
+    void noDefaultOrCancelButton()
     {
         QFETCH(int, key);
+        QFETCH(QString, focus);
         Session s;
         FrmConfig* f = s.openWizard();
         showOnly(f, "frafim");
         const QByteArray before = s.program.database.bytes();
-        for (QWidget* focus : {static_cast<QWidget*>(f->cmdNao), static_cast<QWidget*>(f)}) {
-            focus->setFocus();
-            QTest::keyClick(focus, Qt::Key(key));
-        }
+        QWidget* focused = focus == f->objectName() ? static_cast<QWidget*>(f) : f->findChild<QWidget*>(focus);
+        QVERIFY(focused);
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QVERIFY(s.forms().isOpen(FrmConfig::Name));
         QVERIFY(!s.forms().isOpen(frmAbout::Name));
         QCOMPARE(s.program.database.bytes(), before);
+    }
+
+    // Text typed into a font list's field changes nothing, whether it names a font exactly, in
+    // another case, as a prefix the field completes, or none, and however the field is left.
+    void typedFontNamesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("leave");
+        for (const char* list : {"CbFonte", "CbPfonte"}) {
+            for (const char* typed : {"Liberation Serif", "liberation serif", "Liberation Se", "Courier Nova"}) {
+                for (const char* leave : {"Enter", "Tab", ">>"}) {
+                    QTest::addRow("%s, \"%s\", left by %s", list, typed, leave) << list << typed << leave;
+                }
+            }
+        }
+    }
+
+    void typedFontNamesChangeNothing()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        QFETCH(QString, leave);
+        Session s({"Liberation Sans", "Liberation Serif", "Liberation Mono"});
+        FrmConfig* f = s.openWizard();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        const bool first = list == "CbFonte";
+        ComboBox* fontList = first ? f->CbFonte : f->CbPfonte;
+        Control* preview = first ? static_cast<Control*>(f->lbl1) : static_cast<Control*>(f->txt);
+        if (!first)
+            QTest::mouseClick(f->Next, Qt::LeftButton);
+        const QString font = preview->getFontName();
+        fontList->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(fontList, typed);
+        if (leave == "Enter")
+            QTest::keyClick(fontList, Qt::Key_Return);
+        else if (leave == "Tab")
+            QTest::keyClick(fontList, Qt::Key_Tab);
+        else
+            QTest::mouseClick(first ? f->Next : f->Command2, Qt::LeftButton);
+        QCOMPARE(fontList->hasFocus(), leave == "Enter");
+        QCOMPARE(preview->getFontName(), font);
+        showOnly(f, "frafim");
+        QTest::mouseClick(f->cmdsim, Qt::LeftButton);
+        QVERIFY(s.forms().isOpen(frmAbout::Name));
+        const QString column = first ? "lbl1font" : "txtFont";
+        QCOMPARE(s.program.database.row("SELECT " + column + " FROM Config"), QStringList{font});
     }
 
     void finishingSavesOrDropsTheEdits_data()
