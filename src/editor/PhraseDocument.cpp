@@ -103,6 +103,11 @@ std::optional<QString> PhraseDocument::exportTo(const PhraseModel& model, const 
 
 std::optional<QString> PhraseDocument::save()
 {
+    // Writing could only make a damaged file worse.
+    for (const PhraseModel* model : {&pergs, &resps}) {
+        if (!model->damage().isEmpty())
+            return QStringLiteral("Nada foi salvo: %1").arg(model->damage());
+    }
     try {
         list.save(pergs, resps);
     } catch (const store::StoreError& error) {

@@ -95,20 +95,19 @@ bool PhraseModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 bool PhraseModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !allRead;
+    return !parent.isValid() && !allRead && readFailure.isEmpty();
 }
 
 void PhraseModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || allRead)
+    if (!canFetchMore(parent))
         return;
     std::vector<store::StoredPhrase> page;
     try {
         page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), pageSize);
     } catch (const store::StoreError& error) {
-        // The rows read so far stay editable; the rest of the list is left as it is in the file.
-        allRead = true;
-        emit refused(QString::fromStdString(error.what()));
+        readFailure = QString::fromStdString(error.what());
+        emit refused(readFailure);
         return;
     }
     allRead = page.size() < pageSize;

@@ -45,6 +45,8 @@ public:
     qint64 totalCount() const;
     // Every phrase of the list in order; the rows not read yet are read a page at a time, not kept.
     void forEachPhrase(const std::function<void(const QString&)>& visit) const;
+    // Why a page of the file could not be read, once one could not: the file is damaged.
+    const QString& damage() const { return readFailure; }
 
     // The edits themselves, done and undone by the commands of the undo stack.
     void setPhrase(int row, const QString& text);
@@ -79,6 +81,7 @@ private:
     std::vector<Row> rows;
     std::vector<std::int64_t> readRowids;
     bool allRead = false;
+    QString readFailure;
     qint64 storedCount = 0;
 };
 

@@ -267,6 +267,40 @@ private slots:
         QCOMPARE(spelled, (QStringList{"três", "quatro", "cinco", "zero", "um", "três"}));
     }
 
+    // Rows damaged past what opening reads stop the reading where they lie; the rows read stay,
+    // and nothing is written to the damaged file.
+    void damagedRowsAreNeitherReadNorWritten()
+    {
+        test::TempDatabase database(QStringLiteral(
+            "DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO Pergs(Perg) SELECT 'Pergunta ' || i || ' ' || hex(zeroblob(50)) FROM n;"));
+        {
+            // The cells of the file's last page, where the last questions lie, past its header.
+            QFile file(database.file());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 2048));
+            file.write(QByteArray(200, '\xff'));
+        }
+        const QByteArray damaged = database.bytes();
+        PhraseDocument document(database.file(), 10);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QSignalSpy refused(&pergs, &PhraseModel::refused);
+        while (pergs.canFetchMore({}))
+            pergs.fetchMore({});
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0][0].toString(), pergs.damage());
+        QVERIFY2(pergs.rowCount() >= 10 && pergs.rowCount() < 3000, qPrintable(QString::number(pergs.rowCount())));
+        QCOMPARE(pergs.phrase(9), QStringLiteral("Pergunta 10 ") + QString(100, QLatin1Char('0')));
+
+        QVERIFY(document.move(pergs, {0}, 1));
+        const auto saving = document.save();
+        QVERIFY(saving && saving->startsWith(QStringLiteral("Nada foi salvo: ")));
+        QTemporaryDir dir;
+        QVERIFY(document.exportTo(pergs, dir.filePath(QStringLiteral("perguntas.txt"))));
+        QCOMPARE(database.bytes(), damaged);
+        QVERIFY(!document.undoStack().isClean());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("setup");
