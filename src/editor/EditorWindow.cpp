@@ -173,6 +173,9 @@ bool EditorWindow::openFile(const QString& path)
         connect(&model, &PhraseModel::refused, this, [this](const QString& message) { dialogs.tell(this, message); });
         connect(&model, &QAbstractItemModel::rowsInserted, this, &EditorWindow::updateState);
         connect(&model, &QAbstractItemModel::rowsRemoved, this, &EditorWindow::updateState);
+        // A first page that could not be read was refused before anyone listened.
+        if (!model.damage().isEmpty())
+            dialogs.tell(this, model.damage());
         if (model.rowCount() > 0) {
             views[i]->setCurrentIndex(model.index(0, PhraseModel::PhraseColumn));
             views[i]->selectRow(0);

@@ -1,5 +1,7 @@
 #include "EditorSupport.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 namespace kivo::test {
@@ -20,6 +22,18 @@ QStringList columnOf(const QString& file, const QString& sql)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return out;
+}
+
+const QString ManyQuestions =
+    QStringLiteral("DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO Pergs(Perg) SELECT 'Pergunta ' || i || ' ' || hex(zeroblob(50)) FROM n;");
+
+void damageLastPage(const QString& file)
+{
+    // The cells of the file's last page, where the last questions lie, past the page's header.
+    QFile out(file);
+    if (!out.open(QIODevice::ReadWrite) || !out.seek(out.size() - 2048) || out.write(QByteArray(200, '\xff')) != 200)
+        qFatal("cannot damage %s", qPrintable(file));
 }
 
 QStringList questionsOf(const QString& file)

@@ -29,6 +29,11 @@ public:
 // The first column of every row of a query on the file, as text ("<null>" for Null), in order.
 QStringList columnOf(const QString& file, const QString& sql);
 
+// SQL that fills the questions with 3,000 rows over many pages, and the damage that makes the
+// last of those pages unreadable while the file still opens and counts its rows.
+extern const QString ManyQuestions;
+void damageLastPage(const QString& file);
+
 // Phrases in rowid order, as the oracle reads them.
 QStringList questionsOf(const QString& file);
 QStringList answersOf(const QString& file);

@@ -271,6 +271,19 @@ private slots:
         QVERIFY(window.findChild<QAction*>(QStringLiteral("openAction"))->isEnabled());
     }
 
+    // A page of the first read that cannot be read is told as the file opens.
+    void damageInTheFirstPageIsTold()
+    {
+        test::TempDatabase database(test::ManyQuestions);
+        test::damageLastPage(database.file());
+        test::ScriptedEditorDialogs dialogs;
+        EditorWindow window(dialogs, 5000);
+        QVERIFY(window.openFile(database.file()));
+        QCOMPARE(dialogs.told.size(), 1);
+        QCOMPARE(dialogs.told[0], window.document()->model(PhraseTable::Pergs).damage());
+        QVERIFY(dialogs.told[0].contains(database.file()));
+    }
+
     void emptyListIsNotSaved()
     {
         Editor editor;

@@ -271,16 +271,8 @@ private slots:
     // and nothing is written to the damaged file.
     void damagedRowsAreNeitherReadNorWritten()
     {
-        test::TempDatabase database(QStringLiteral(
-            "DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO Pergs(Perg) SELECT 'Pergunta ' || i || ' ' || hex(zeroblob(50)) FROM n;"));
-        {
-            // The cells of the file's last page, where the last questions lie, past its header.
-            QFile file(database.file());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(file.size() - 2048));
-            file.write(QByteArray(200, '\xff'));
-        }
+        test::TempDatabase database(test::ManyQuestions);
+        test::damageLastPage(database.file());
         const QByteArray damaged = database.bytes();
         PhraseDocument document(database.file(), 10);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
