@@ -1,8 +1,11 @@
 #include "Form1.h"
 
 #include "shell/Colors.h"
+#include "shell/Dialogs.h"
 #include "shell/FormManager.h"
 #include "store/Appearance.h"
+
+#include <QTimer>
 
 namespace kivo {
 
@@ -74,6 +77,49 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     chainTabOrder({TxtP, cmdPerg});
 }
 
+Form1::~Form1() = default;
+
+void Form1::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    if (check || !dbFrases)
+        return;
+    // The whole file is checked once the window shows, in the background: start-up has checked
+    // what it reads, and a large file must not hold the window back.
+    check = std::make_unique<store::BackgroundCheck>(dbFrases->path(), [this](const auto& damage) {
+        if (damage) {
+            const QString text =
+                q(*damage) + QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as frases "
+                                            "que consegue ler.");
+            QMetaObject::invokeMethod(
+                this, [this, text] { tellDamage(text); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void Form1::tellDamage(const QString& message)
+{
+    if (damageTold)
+        return;
+    if (tmr->getEnabled()) {
+        // The flames are the show; the news waits until they are out.
+        QTimer::singleShot(tmr->getInterval(), this, [this, message] { tellDamage(message); });
+        return;
+    }
+    damageTold = true;
+    forms().dialogs().MsgBox(message, Dialogs::Critical);
+}
+
+void Form1::advanceWithWrap(store::Dynaset& cursor)
+{
+    try {
+        store::advanceWithWrap(cursor);
+    } catch (const store::RowError& error) {
+        tellDamage(q(error.what()) + QStringLiteral("\nO Kivo continua com as frases que consegue ler."));
+        cursor.MoveFirst();
+    }
+}
+
 void Form1::Form_Load()
 {
     const auto path = store::phraseFile(forms().App_Path().toStdString());
@@ -96,6 +142,10 @@ void Form1::Form_Activate()
     try {
         rsConfig.emplace(dbFrases->CreateDynaset("Config"));
         rsConfig->MoveFirst();
+    } catch (const store::RowError& error) {
+        rsConfig.reset();
+        tellDamage(q(error.what()) + QStringLiteral("\nA janela fica com a aparência que tem."));
+        return;
     } catch (const store::StoreError&) {
         // The row was there at start-up; if it went away since, the window keeps the look it has.
         rsConfig.reset();

@@ -4,10 +4,12 @@
 #include "shell/Controls.h"
 #include "shell/Form.h"
 #include "shell/PictureClip.h"
+#include "store/BackgroundCheck.h"
 #include "store/Database.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kivo {
@@ -20,6 +22,7 @@ public:
     static inline const QString& Name = formNames::Form1;
 
     explicit Form1(FormManager& forms);
+    ~Form1() override;
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -50,10 +53,22 @@ public:
     void tmr_Timer();
     void lblopt_DblClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void readCurrentQuestion();
+    // A record that cannot be read ends the cycle early: the cursor starts again from the first
+    // record, and the user is told, so the show goes on with the phrases that can be read.
+    void advanceWithWrap(store::Dynaset& cursor);
+    // Tells the user once that the file is damaged, when no reveal is running.
+    void tellDamage(const QString& message);
     // A Null phrase reads as empty text rather than stopping the show.
     static QString textOf(const store::Value& value);
+
+    bool damageTold = false;
+    // Last, so that it stops before anything it reports to goes.
+    std::unique_ptr<store::BackgroundCheck> check;
 };
 
 } // namespace kivo

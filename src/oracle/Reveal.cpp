@@ -7,14 +7,14 @@ void Form1::cmdPerg_Click()
     posPerg = 1;
     if (respSecreta.isEmpty()) {
         lblResp->letCaption(textOf(rsResps->field("Resp")));
-        store::advanceWithWrap(*rsResps);
+        advanceWithWrap(*rsResps);
         return;
     }
     revelando = true;
     tmr->letEnabled(true);
-    store::advanceWithWrap(*rsPergs);
+    advanceWithWrap(*rsPergs);
     readCurrentQuestion();
-    store::advanceWithWrap(*rsResps);
+    advanceWithWrap(*rsResps);
 }
 
 void Form1::tmr_Timer()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kivo::store {
@@ -14,6 +15,24 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string PhraseFileName = "Kivo.mdb";
+
+// The engine calls back every WorkTick steps of its virtual machine. Reading or writing a record
+// takes a few dozen, and the file's own check counts as one; a statement still at work after a
+// million is running away.
+constexpr int WorkTick = 1000;
+constexpr int WorkBudget = 1000;
+
+// A row holds one phrase and a few small fields beside it; a longer value is never even loaded.
+constexpr int RowLimit = 2 * static_cast<int>(MaxPhraseBytes);
+
+// The limits that SQLite's advice for untrusted files suggests, wide enough for the program's
+// own statements and for the phrase editor's.
+constexpr std::pair<int, int> Limits[] = {
+    {SQLITE_LIMIT_LENGTH, RowLimit},     {SQLITE_LIMIT_SQL_LENGTH, 100000}, {SQLITE_LIMIT_COLUMN, 100},
+    {SQLITE_LIMIT_EXPR_DEPTH, 10},       {SQLITE_LIMIT_COMPOUND_SELECT, 3}, {SQLITE_LIMIT_VDBE_OP, 25000},
+    {SQLITE_LIMIT_FUNCTION_ARG, 8},      {SQLITE_LIMIT_ATTACHED, 0},        {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50},
+    {SQLITE_LIMIT_VARIABLE_NUMBER, 100}, {SQLITE_LIMIT_TRIGGER_DEPTH, 10},  {SQLITE_LIMIT_WORKER_THREADS, 0},
+};
 
 std::string lower(std::string s)
 {
@@ -81,6 +100,7 @@ void Statement::bind(int index, const Value& value)
 
 bool Statement::step()
 {
+    connection->startWork();
     const int rc = sqlite3_step(handle.get());
     if (rc == SQLITE_ROW)
         return true;
@@ -99,16 +119,24 @@ Value Statement::column(int index) const
         return Value(sqlite3_column_double(s, index));
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
-        return Value(std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, index))));
+        return Value(std::string(text, checkedSize(index)));
     }
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, index));
-        const auto size = static_cast<size_t>(sqlite3_column_bytes(s, index));
+        const std::size_t size = checkedSize(index);
         return Value(Value::Blob{bytes ? std::string(bytes, size) : std::string()});
     }
     default:
         return Value();
     }
+}
+
+std::size_t Statement::checkedSize(int index) const
+{
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle.get(), index));
+    if (size > MaxPhraseBytes)
+        connection->failOn(SQLITE_TOOBIG, failure);
+    return size;
 }
 
 std::int64_t Statement::integer(int index) const
@@ -143,26 +171,43 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file))
     if (rc != SQLITE_OK)
         fail("Não foi possível abrir o banco de dados " + where() + ": " + message() + ".");
     sqlite3_extended_result_codes(raw(), 1);
-    sqlite3_busy_timeout(raw(), 2000);
+    // Long enough for another program's short write, short enough to tell the user within 2 s.
+    sqlite3_busy_timeout(raw(), 1500);
+    constexpr std::pair<int, int> Protections[] = {{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                                   {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                                                   {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                                                   {SQLITE_DBCONFIG_ENABLE_VIEW, 0}};
+    for (const auto& [option, on] : Protections) {
+        if (sqlite3_db_config(raw(), option, on, nullptr) != SQLITE_OK)
+            fail("Não foi possível proteger o banco de dados " + where() + ": " + message() + ".");
+    }
+    for (const auto& [limit, value] : Limits)
+        sqlite3_limit(raw(), limit, value);
+    sqlite3_progress_handler(raw(), WorkTick, &Connection::progress, this);
+    // Neither pragma reads the schema, so nothing of the file is parsed before it is protected.
+    exec("PRAGMA mmap_size = 0; PRAGMA cell_size_check = ON");
     // Reading the schema is what tells a database from any other file.
+    startWork();
     if (const int rc = sqlite3_exec(raw(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr))
         failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
 }
 
 Statement Connection::prepare(std::string_view sql, std::string failure)
 {
+    startWork();
     sqlite3_stmt* statement = nullptr;
     const int rc = sqlite3_prepare_v3(raw(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                       &statement, nullptr);
     // Owned at once, so that no failure below can leak it.
     Statement owned(*this, statement, failure.empty() ? "Erro no banco de dados " + where() : std::move(failure));
     if (rc != SQLITE_OK)
-        fail("Erro no banco de dados " + where() + ": " + message() + ".");
+        failOn(rc, "Erro no banco de dados " + where());
     return owned;
 }
 
 void Connection::exec(const char* sql)
 {
+    startWork();
     if (const int rc = sqlite3_exec(raw(), sql, nullptr, nullptr, nullptr))
         failOn(rc, "Erro no banco de dados " + where());
 }
@@ -170,6 +215,41 @@ void Connection::exec(const char* sql)
 int Connection::changes() const
 {
     return sqlite3_changes(raw());
+}
+
+std::optional<std::string> Connection::findDamage()
+{
+    // Three findings say enough, and the check stops looking after them.
+    Statement check = prepare("PRAGMA quick_check(3)", "A verificação do banco de dados " + where() + " falhou");
+    std::string found;
+    try {
+        while (check.step()) {
+            const std::string line = check.column(0).toText().value_or(std::string());
+            if (line != "ok")
+                found += (found.empty() ? "" : "; ") + line;
+        }
+    } catch (const RowError&) {
+        // Damage bad enough to stop the check itself.
+        found = message();
+    }
+    if (found.empty())
+        return std::nullopt;
+    return "O banco de dados " + where() + " está danificado: " + found + ".";
+}
+
+void Connection::startWork()
+{
+    workLeft = WorkBudget;
+    overrun = false;
+}
+
+int Connection::progress(void* connection)
+{
+    auto* self = static_cast<Connection*>(connection);
+    if (--self->workLeft > 0)
+        return 0;
+    self->overrun = true;
+    return 1;
 }
 
 std::string Connection::where() const
@@ -189,21 +269,43 @@ void Connection::fail(const std::string& text) const
 
 void Connection::failOn(int rc, const std::string& what) const
 {
-    if ((rc & 0xff) == SQLITE_BUSY)
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
         fail("O banco de dados " + where() + " está em uso por outro programa: " + message() + ".");
+    case SQLITE_INTERRUPT:
+        if (overrun)
+            fail(what + ": a operação ia longe demais e foi interrompida, sem gravar nada.");
+        break;
+    case SQLITE_TOOBIG:
+        throw RowError(what + ": um texto passa do limite de " + std::to_string(MaxPhraseBytes) + " bytes.");
+    case SQLITE_CORRUPT:
+        throw RowError(what + ": o arquivo está danificado (" + message() + ").");
+    }
     fail(what + ": " + message() + ".");
 }
 
 Transaction::Transaction(Connection& connection) : connection(connection)
 {
     connection.exec("BEGIN IMMEDIATE");
+    try {
+        if (const auto damage = connection.findDamage())
+            connection.fail(*damage + " Nada foi gravado nele.");
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 Transaction::~Transaction()
 {
-    // Also when a statement failed inside: the engine may have rolled back already, which is fine.
     if (!done)
-        sqlite3_exec(connection.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rollback();
+}
+
+void Transaction::rollback()
+{
+    // Also after a statement failed inside: the engine may have rolled back already, which is fine.
+    sqlite3_exec(connection.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::commit()

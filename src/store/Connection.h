@@ -2,9 +2,11 @@
 
 #include "Value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,10 +16,21 @@ struct sqlite3_stmt;
 
 namespace kivo::store {
 
+// The longest phrase, or any other text or blob, in bytes, that a program reads from a phrase file
+// or writes to it; a longer one cannot be read, and a crafted file cannot make a program hold a
+// huge value in memory.
+inline constexpr std::size_t MaxPhraseBytes = std::size_t{64} * 1024;
+
 // What went wrong, and with which file, in words a person can read.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// One record cannot be read, damaged or too long, while the rest of the file may still serve.
+class RowError : public StoreError {
+public:
+    using StoreError::StoreError;
 };
 
 // The phrase file of the program in `directory`. Every program on the file asks this one rule, so
@@ -50,6 +63,8 @@ public:
 private:
     friend class Connection;
     Statement(Connection& connection, sqlite3_stmt* statement, std::string failure);
+    // The size of a text or blob in the current row, refused past MaxPhraseBytes.
+    std::size_t checkedSize(int index) const;
 
     Connection* connection;
     std::unique_ptr<sqlite3_stmt, Deleter> handle;
@@ -58,12 +73,17 @@ private:
 };
 
 // An open phrase file, with every check and protection that a program on the file needs. Opening
-// never creates a file: a missing one is an error.
+// never creates a file: a missing one is an error. A phrase file may come from anyone, so nothing
+// stored in it runs: no trigger fires, no view is read, functions in its schema are limited to
+// harmless ones, and it cannot be memory-mapped. Values are at most MaxPhraseBytes long, and a
+// statement that works far longer than reading a record takes is stopped, writing nothing.
 class Connection {
 public:
     enum class Access { ReadWrite, ReadOnly };
 
     explicit Connection(std::filesystem::path file, Access access = Access::ReadWrite);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     // `failure` opens the message when a step of the statement fails; by default it names the file.
     Statement prepare(std::string_view sql, std::string failure = {});
@@ -71,6 +91,9 @@ public:
     void exec(const char* sql);
     // Rows changed by the last statement that wrote.
     int changes() const;
+    // The engine's full quick check of the file: what it found wrong, in a message for the user, or
+    // nothing when the file is sound. Its work grows with the file, not with the file's content.
+    std::optional<std::string> findDamage();
 
     const std::filesystem::path& file() const { return path; }
     // The file's name, quoted, for messages.
@@ -85,11 +108,19 @@ public:
     sqlite3* raw() const { return db.get(); }
 
 private:
+    friend class Statement;
+    // Gives the next call into the engine its full budget of work.
+    void startWork();
+    static int progress(void* connection);
+
     std::filesystem::path path;
     std::unique_ptr<sqlite3, Deleter> db;
+    int workLeft = 0;
+    bool overrun = false;
 };
 
-// A write transaction that takes the file's write lock at once; it rolls back unless committed.
+// A write transaction that takes the file's write lock at once, then checks the whole file, so
+// that nothing is ever written to a damaged one. It rolls back unless committed.
 class Transaction {
 public:
     explicit Transaction(Connection& connection);
@@ -100,6 +131,8 @@ public:
     void commit();
 
 private:
+    void rollback();
+
     Connection& connection;
     bool done = false;
 };

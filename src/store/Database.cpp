@@ -54,16 +54,27 @@ const fs::path& Database::path() const
 
 Dynaset Database::CreateDynaset(const std::string& table)
 {
+    // Only an ordinary table holds phrases: a view or a virtual table would run what the file says.
     std::string actual;
+    std::string kind;
     {
-        Statement find =
-            shared->prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        Statement find = shared->prepare("SELECT name, type, wr FROM pragma_table_list "
+                                         "WHERE schema = 'main' AND name = ?1 COLLATE NOCASE");
         find.bind(1, Value(table));
-        if (find.step())
+        if (find.step()) {
             actual = find.column(0).toText().value_or(std::string());
+            kind = find.integer(2) ? "without rowid" : find.column(1).toText().value_or(std::string());
+        }
     }
+    const std::string named = "A tabela " + table + " do banco de dados " + shared->where();
     if (actual.empty())
         shared->fail("A tabela " + table + " não existe no banco de dados " + shared->where() + ".");
+    if (kind == "view")
+        shared->fail(named + " é uma visão (view), não uma tabela comum: o Kivo não a lê.");
+    if (kind == "without rowid")
+        shared->fail(named + " é uma tabela sem rowid (WITHOUT ROWID), que o Kivo não lê.");
+    if (kind != "table")
+        shared->fail(named + " é uma tabela virtual, não uma tabela comum: o Kivo não a lê.");
 
     std::vector<std::string> columns;
     Statement info = shared->prepare("SELECT name FROM pragma_table_info(?1)");
@@ -93,12 +104,15 @@ std::optional<std::int64_t> Dynaset::seek(Statement& statement, std::optional<st
     Reset reset{statement};
     if (after)
         statement.bind(1, Value(*after));
-    record.clear();
-    if (!statement.step())
+    if (!statement.step()) {
+        record.clear();
         return std::nullopt;
-    // The record is read with the move, one statement for both.
+    }
+    // The record is read with the move, one statement for both; one that fails leaves the old one.
+    std::vector<Value> read;
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        record.push_back(statement.column(i + 1));
+        read.push_back(statement.column(i + 1));
+    record = std::move(read);
     return statement.integer(0);
 }
 

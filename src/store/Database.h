@@ -31,7 +31,8 @@ private:
 
 // An updatable cursor over a whole table. It holds its place by rowid and no statement between
 // calls, so other connections can write while it stays open. Each move costs one index seek, which
-// also reads the record's fields: they read as they were at the move.
+// also reads the record's fields: they read as they were at the move. A move to a record that
+// cannot be read throws RowError and leaves the cursor where it was.
 class Dynaset {
 public:
     void MoveFirst();

@@ -11,9 +11,6 @@
 
 namespace kivo::store {
 
-// The longest phrase a list may hold, in bytes of UTF-8.
-inline constexpr std::size_t MaxPhraseBytes = std::size_t{64} * 1024;
-
 // The two lists the oracle reads in rowid order: its questions and its canned answers.
 enum class PhraseTable { Pergs, Resps };
 

@@ -1,6 +1,8 @@
-// The program started on damaged phrase databases, the way its main() starts it: either a clear
-// message and a non-zero status before any window shows, or a tolerant reading that lets the show
-// go on. The file's bytes never change, except through a save that succeeds.
+// The program started on damaged and crafted phrase databases, the way its main() starts it: either
+// a clear message and a non-zero status before any window shows, or a tolerant reading that lets
+// the show go on, telling what it found. Every message comes within 2 seconds; nothing stored in a
+// file runs; the file's bytes never change, except through a save that succeeds and changes only
+// the Config row; the folder never grows.
 #include "credits/frmAbout.h"
 #include "oracle/Form1.h"
 #include "shell/Application.h"
@@ -9,6 +11,8 @@
 #include "wizard/FrmConfig.h"
 #include "wizard/Frmcarrega.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -27,6 +31,9 @@ using kivo::test::Program;
 namespace {
 
 const QString Prompt = QStringLiteral("Faça aqui a sua Pergunta...");
+const QString FirstQuestion = QStringLiteral("Qual é o nome da pessoa que está sentada ao meu lado?");
+// How long a user may wait for any message about a bad file.
+constexpr int PromptlyMs = 2000;
 
 // Root writes through any file mode. Without CAP_DAC_OVERRIDE in its effective set, the thread
 // that runs the program meets the file's mode as any other user does; the set comes back after.
@@ -58,6 +65,7 @@ struct Damaged {
     Program program;
     QProcess holder;
     std::optional<FileModesApply> fileModes;
+    QElapsedTimer sinceStart;
 
     ~Damaged()
     {
@@ -123,6 +131,41 @@ Damage heldBySqlite3(const QString& statements)
     };
 }
 
+// Enough canned answers for Resps to spread over several pages, then its last page, which holds
+// the last answers, overwritten with bytes that no page holds. The header and the pages that
+// start-up reads stay sound.
+Damage lastPageOverwritten()
+{
+    return [](Damaged& d) {
+        d.program.database.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO Resps(Resp) SELECT printf('Resposta %d: os astros já sabiam.', i) FROM n;");
+        QFile file(d.file());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        constexpr qint64 Page = 4096;
+        QVERIFY(file.size() >= 6 * Page);
+        QVERIFY(file.seek(file.size() - Page));
+        file.write(QByteArray(Page, '\xff'));
+    };
+}
+
+// The phrases and the schema, which no save may change.
+QStringList phrasesAndSchema(Damaged& d)
+{
+    return d.program.database.row("SELECT (SELECT group_concat(Perg, '|') FROM Pergs), "
+                                  "(SELECT group_concat(Resp, '|') FROM Resps), "
+                                  "(SELECT group_concat(sql, '|') FROM sqlite_master)");
+}
+
+// The folder's files and their sizes.
+QMap<QString, qint64> folderOf(Damaged& d)
+{
+    QMap<QString, qint64> files;
+    for (const QFileInfo& file : QDir(d.program.database.dir()).entryInfoList(QDir::Files | QDir::Hidden))
+        files.insert(file.fileName(), file.size());
+    return files;
+}
+
 // A consultation from start to end, the hidden answer coming out of the flames, then a canned
 // answer.
 void consultation(Damaged& d)
@@ -153,15 +196,21 @@ FrmConfig* pressSim(Damaged& d)
         arrow->click();
     w->cmd->letCaption(QStringLiteral("&Nova"));
     d.program.dialogs.messages.clear();
+    QElapsedTimer saving;
+    saving.start();
     w->cmdsim->click();
+    if (const qint64 took = saving.elapsed(); took >= PromptlyMs)
+        QTest::qFail(qPrintable(QStringLiteral("the save took %1 ms").arg(took)), __FILE__, __LINE__);
     return w;
 }
 
 Check savesTheLook()
 {
     return [](Damaged& d) {
+        const QStringList before = phrasesAndSchema(d);
         pressSim(d);
-        QVERIFY(d.program.dialogs.messages.isEmpty());
+        QVERIFY2(d.program.dialogs.messages.isEmpty(), qPrintable(d.program.dialogs.messages.value(0).prompt));
+        QCOMPARE(phrasesAndSchema(d), before);
         QVERIFY(!d.program.forms().isOpen(FrmConfig::Name));
         QVERIFY(d.program.forms().isOpen(frmAbout::Name));
         QCOMPARE(d.program.database.row("SELECT cmdCaption FROM Config ORDER BY rowid").value(0), QString("&Nova"));
@@ -183,6 +232,23 @@ Check refusesTheSave(const QString& why)
         QCOMPARE(w->cmd->getCaption(), QString("&Nova"));
         QVERIFY(!d.program.forms().isOpen(frmAbout::Name));
         d.program.dialogs.messages.clear();
+    };
+}
+
+// A message that names the file and says `what`, within 2 seconds of the start, while the show
+// goes on; then the save is refused for the same reason.
+Check toldWhileRunning(const QString& what)
+{
+    return [what](Damaged& d) {
+        auto& shown = d.program.dialogs.messages;
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), PromptlyMs - d.sinceStart.elapsed());
+        QVERIFY2(d.sinceStart.elapsed() < PromptlyMs, qPrintable(QString::number(d.sinceStart.elapsed())));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].prompt.contains(what), qPrintable(shown[0].prompt));
+        QVERIFY2(shown[0].prompt.contains(d.file()), qPrintable(shown[0].prompt));
+        QCOMPARE(shown[0].style, int(Dialogs::Critical));
+        shown.clear();
+        refusesTheSave(what)(d);
     };
 }
 
@@ -326,6 +392,80 @@ private slots:
                    refusesTheSave("O campo txtCor não existe")(d);
                })
             << false;
+
+        // Crafted to run what the file says: nothing of it may run, and a refused file stays as it was.
+        const QString endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+        QTest::newRow("Pergs a view that never ends")
+            << sql("DROP TABLE Pergs; CREATE VIEW Pergs AS " + endless + "SELECT 'Oi?' AS Perg FROM c;")
+            << "é uma visão" << 1 << nothingElse() << false;
+        QTest::newRow("Resps a view") << sql("DROP TABLE Resps; CREATE VIEW Resps AS SELECT 'Sim' AS Resp;")
+                                      << "é uma visão" << 1 << nothingElse() << false;
+        QTest::newRow("Config a view over the real row")
+            << sql("ALTER TABLE Config RENAME TO Saved; CREATE VIEW Config AS SELECT * FROM Saved;") << "é uma visão"
+            << 1 << nothingElse() << false;
+        QTest::newRow("Pergs a virtual table of a module nobody has")
+            << sql("DROP TABLE Pergs; PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES "
+                   "('table', 'Pergs', 'Pergs', 0, 'CREATE VIRTUAL TABLE Pergs USING nenhum(Perg)');")
+            << "é uma tabela virtual" << 1 << nothingElse() << false;
+        QTest::newRow("Resps a full-text virtual table")
+            << sql("DROP TABLE Resps; CREATE VIRTUAL TABLE Resps USING fts5(Resp); INSERT INTO Resps VALUES ('Sim');")
+            << "é uma tabela virtual" << 1 << nothingElse() << false;
+        QTest::newRow("a trigger on Config that deletes the phrases")
+            << sql("CREATE TRIGGER apaga AFTER UPDATE ON Config BEGIN DELETE FROM Pergs; DELETE FROM Resps; END;") << ""
+            << 0 << savesTheLook() << true;
+        QTest::newRow("a trigger on Config that inserts without end")
+            << sql("CREATE TRIGGER enche BEFORE UPDATE ON Config BEGIN INSERT INTO Pergs(Perg) " + endless +
+                   "SELECT 'cheio' FROM c; END;")
+            << "" << 0 << savesTheLook() << true;
+        QTest::newRow("a stored generated column with an expensive expression")
+            << sql("ALTER TABLE Config RENAME TO Saved; CREATE TABLE Config AS SELECT * FROM Saved; DROP TABLE Saved;"
+                   "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'Txtitalic INT', "
+                   "'Txtitalic INT, pesado INT AS (length(hex(zeroblob(100000000)))) STORED') WHERE name = 'Config';")
+            << "" << 0 << refusesTheSave("passa do limite") << false;
+        QTest::newRow("a default with an expensive expression")
+            << sql("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ')', "
+                   "', pesado DEFAULT (length(hex(zeroblob(100000000)))))') WHERE name = 'Config';")
+            << "" << 0 << savesTheLook() << true;
+        QTest::newRow("an oversized first question")
+            << sql("UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 1;") << "passa do limite" << 1
+            << nothingElse() << false;
+        QTest::newRow("an oversized question that a reveal reaches")
+            << sql("UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 2;") << "" << 0
+            << Check([](Damaged& d) {
+                   Form1* f = d.oracle();
+                   auto& shown = d.program.dialogs.messages;
+                   QTest::keyClicks(f->TxtP, ";ab");
+                   f->cmdPerg_Click();
+                   // The cycle starts again from the first question, and the news waits for the flames.
+                   QCOMPARE(f->pergAtual, FirstQuestion);
+                   while (f->tmr->getEnabled()) {
+                       QVERIFY(shown.isEmpty());
+                       f->tmr_Timer();
+                   }
+                   QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, PromptlyMs);
+                   for (const QString& part :
+                        {QStringLiteral("tabela Pergs"), d.file(), QStringLiteral("passa do limite")})
+                       QVERIFY2(shown[0].prompt.contains(part), qPrintable(shown[0].prompt));
+                   shown.clear();
+               })
+            << false;
+        QTest::newRow("a file whose last page is damaged past the header")
+            << lastPageOverwritten() << "" << 0 << toldWhileRunning("danificado") << false;
+        QTest::newRow("a damaged page that the answer cursor meets")
+            << lastPageOverwritten() << "" << 0 << Check([](Damaged& d) {
+                   // Every canned answer in turn, through the damaged page: the cycle starts again
+                   // before the answers that cannot be read.
+                   Form1* f = d.oracle();
+                   QStringList answers;
+                   for (int i = 0; i < 400; ++i) {
+                       f->cmdPerg_Click();
+                       answers << f->lblResp->getCaption();
+                   }
+                   QVERIFY(!answers.contains("Resposta 300: os astros já sabiam."));
+                   QVERIFY(answers.count(answers[0]) >= 2);
+                   toldWhileRunning("danificado")(d);
+               })
+            << false;
         QTest::newRow("a read-only file when saving") << readOnly() << "" << 0 << refusesTheSave("readonly") << false;
         QTest::newRow("a write transaction of the sqlite3 tool when saving")
             << heldBySqlite3("BEGIN IMMEDIATE; UPDATE Pergs SET Perg = Perg;") << "" << 0
@@ -343,6 +483,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QByteArray before = d.program.database.bytes();
+        const auto folder = folderOf(d);
 
         // What the user does once the program runs; then the windows close and the program ends.
         QObject whileRunning;
@@ -352,10 +493,12 @@ private slots:
                 consultation(d);
             closeEveryForm(d);
         });
+        d.sinceStart.start();
         const int status = application().run(d.program.forms(), Form1::Name);
 
         QTEST(status, "status");
         if (status != 0) {
+            QVERIFY2(d.sinceStart.elapsed() < PromptlyMs, qPrintable(QString::number(d.sinceStart.elapsed())));
             QCOMPARE(d.program.takeProgramEnd(), std::optional<int>(status));
             QVERIFY(!d.program.forms().isOpen(Form1::Name));
         }
@@ -370,6 +513,10 @@ private slots:
             QCOMPARE(shown[0].title, QString("Kivo"));
         }
         QCOMPARE(d.program.database.bytes() != before, written);
+        const auto after = folderOf(d);
+        QCOMPARE(after.keys(), folder.keys());
+        for (auto file = after.begin(); file != after.end(); ++file)
+            QVERIFY2(file.value() <= folder.value(file.key()), qPrintable(file.key()));
     }
 };
 

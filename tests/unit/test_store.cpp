@@ -1,11 +1,16 @@
+#include "store/BackgroundCheck.h"
 #include "store/Database.h"
 #include "support/StoreSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <future>
 
 using namespace kivo;
 using namespace kivo::store;
@@ -238,6 +243,107 @@ private slots:
         QVERIFY(sqlite3_get_autocommit(connection.raw()));
         QCOMPARE(db.row("SELECT group_concat(Perg, ',') FROM Pergs").value(0),
                  commit ? QString("um,mudou,três") : QString("um,dois,três"));
+    }
+
+    void aPhraseIsReadUpToTheLimitAndRefusedPastIt_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("read");
+        const QString limit = QString::number(MaxPhraseBytes);
+        QTest::newRow("text at the limit") << "printf('%.*c', " + limit + ", 'x')" << true;
+        QTest::newRow("text one byte past it") << "printf('%.*c', " + limit + " + 1, 'x')" << false;
+        QTest::newRow("text of two-byte letters past it") << "printf('%.*c', " + limit + " / 2 + 1, 'é')" << false;
+        QTest::newRow("a blob at the limit") << "zeroblob(" + limit + ")" << true;
+        QTest::newRow("a blob twice the limit") << "zeroblob(2 * " + limit + ")" << false;
+        QTest::newRow("a blob of a hundred megabytes") << "zeroblob(100000000)" << false;
+    }
+
+    void aPhraseIsReadUpToTheLimitAndRefusedPastIt()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, read);
+        TempDatabase db("DELETE FROM Pergs; INSERT INTO Pergs VALUES ('um'), (" + value + "), ('três');");
+        Database database(db.file().toStdString());
+        Dynaset cursor = database.CreateDynaset("Pergs");
+        if (read) {
+            cursor.MoveNext();
+            QCOMPARE(cursor.field("Perg").toText()->size(), MaxPhraseBytes);
+            return;
+        }
+        try {
+            cursor.MoveNext();
+            QFAIL("the long phrase was read");
+        } catch (const RowError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains("passa do limite de 65536 bytes") && message.contains(db.file()),
+                     qPrintable(message));
+        }
+        // The cursor stays on the record it had, however often the move is tried.
+        QCOMPARE(perg(cursor), std::string("um"));
+        QVERIFY_THROWS_EXCEPTION(RowError, advanceWithWrap(cursor));
+        QCOMPARE(perg(cursor), std::string("um"));
+    }
+
+    // The program's statements never run away, but the file decides how much some of them have to
+    // do; whatever runs far past the work of a few records is stopped, and writes nothing.
+    void aRunawayStatementStopsAndWritesNothing_data()
+    {
+        QTest::addColumn<QString>("statement");
+        const QString endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+        QTest::newRow("a read") << endless + "SELECT count(*) FROM c";
+        QTest::newRow("a write") << "INSERT INTO Pergs(Perg) " + endless + "SELECT 'cheio' FROM c";
+    }
+
+    void aRunawayStatementStopsAndWritesNothing()
+    {
+        QFETCH(QString, statement);
+        TempDatabase db(ThreeQuestions);
+        const QByteArray before = db.bytes();
+        Connection connection(db.file().toStdString());
+        QElapsedTimer running;
+        running.start();
+        try {
+            Transaction transaction(connection);
+            connection.prepare(statement.toStdString()).step();
+            transaction.commit();
+            QFAIL("the statement ran to its end");
+        } catch (const StoreError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains("longe demais"), error.what());
+        }
+        QVERIFY2(running.elapsed() < 2000, qPrintable(QString::number(running.elapsed())));
+        QCOMPARE(db.bytes(), before);
+    }
+
+    void theBackgroundCheckTellsDamageOnly_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a sound file") << false;
+        QTest::newRow("a file with a damaged page") << true;
+    }
+
+    void theBackgroundCheckTellsDamageOnly()
+    {
+        QFETCH(bool, damaged);
+        TempDatabase db("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                        "INSERT INTO Pergs(Perg) SELECT printf('Pergunta %d?', i) FROM n;");
+        if (damaged) {
+            QFile file(db.file());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 4096));
+            file.write(QByteArray(4096, '\xff'));
+        }
+        const QByteArray before = db.bytes();
+        std::promise<std::optional<std::string>> told;
+        std::future<std::optional<std::string>> finding = told.get_future();
+        BackgroundCheck check(db.file().toStdString(), [&](const auto& damage) { told.set_value(damage); });
+        QVERIFY(finding.wait_for(std::chrono::seconds(2)) == std::future_status::ready);
+        const std::optional<std::string> damage = finding.get();
+        QCOMPARE(damage.has_value(), damaged);
+        if (damage) {
+            const QString message = QString::fromStdString(*damage);
+            QVERIFY2(message.contains("está danificado") && message.contains(db.file()), qPrintable(message));
+        }
+        QCOMPARE(db.bytes(), before);
     }
 
     void lockedFileFailsTheUpdateAndLeavesTheRow()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+struct sqlite3;
+
+namespace kivo::store {
+
+// The full quick check of a phrase file, on a read-only connection of its own in a thread of its
+// own, so that a large file is checked without slowing the start. Ending it stops the check.
+class BackgroundCheck {
+public:
+    // What the check found: a message for the user, or nothing when the file is sound.
+    using Finished = std::function<void(const std::optional<std::string>& damage)>;
+
+    // `finished` runs on the check's thread once the check has run to its end; a check that was
+    // stopped or could not read the file says nothing.
+    BackgroundCheck(std::filesystem::path file, Finished finished);
+    ~BackgroundCheck();
+    BackgroundCheck(const BackgroundCheck&) = delete;
+    BackgroundCheck& operator=(const BackgroundCheck&) = delete;
+
+private:
+    void run(const std::filesystem::path& file);
+    bool stopped();
+
+    Finished finished;
+    std::mutex guard;
+    // The connection at work, for the interrupt, while it is open.
+    sqlite3* working = nullptr;
+    bool stopping = false;
+    std::thread worker;
+};
+
+} // namespace kivo::store
