@@ -5,12 +5,15 @@
 #include "FormManager.h"
 #include "Headless.h"
 #include "Twips.h"
+#include "WindowSystem.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -31,31 +34,82 @@ void Form::applyBounds(bool moved)
 
 void Form::applySize()
 {
+    if (startMaximized)
+        return fillWorkArea();
     // The layout was drawn for this outer size; the window manager's frame, whatever it is, goes
     // around it rather than eating into the client area.
     const QSize size = bounds.sizeInPixels().expandedTo(QSize(1, 1));
-    if (startMaximized || isHeadless())
-        resize(size);
+    if (isHeadless())
+        return resize(size);
+    // Before the window manager has told where the frame is, Qt would put the client area where the
+    // frame was meant to go; the frame stays where it is.
+    const QPoint framePlace = pos();
+    setFixedSize(size);
+    placeFrameAt(framePlace);
+}
+
+void Form::placeFrameAt(QPoint place)
+{
+    // Once a window exists, Qt places its client area, reckoning the frame it last knew; asking
+    // for the frame's place lets the window manager put it there, whatever frame it draws now.
+    if (QWindow* window = windowHandle())
+        window->setFramePosition(place);
     else
-        setFixedSize(size);
+        move(place);
 }
 
 void Form::letStartMaximized(bool on)
 {
+    // It takes the work area when it is shown, once the frame around it can be known.
     startMaximized = on;
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    applySize();
 }
 
-void Form::resizeEvent(QResizeEvent* event)
+void Form::fillWorkArea()
 {
-    // A maximised window takes the size the platform gives it, frame included.
-    if (isMaximized()) {
-        bounds.width = twips::fromPixels(frameGeometry().width());
-        bounds.height = twips::fromPixels(frameGeometry().height());
+    // The frame covers the work area that the window manager offers, and the user cannot resize
+    // the window: no manager maximises a window of fixed size alike, so the form does it itself.
+    const QRect area = screen()->availableGeometry();
+    fittedFrame = manager.windowSystem().frameExtents(*this);
+    bounds = {twips::fromPixels(area.left()), twips::fromPixels(area.top()), twips::fromPixels(area.width()),
+              twips::fromPixels(area.height())};
+    const QRect client = area.marginsRemoved(fittedFrame);
+    if (!isHeadless())
+        setFixedSize(client.size());
+    // The client area's own place, which holds whatever frame the manager draws around it.
+    setGeometry(client);
+    fittedClient = client;
+    fittedAt.start();
+}
+
+void Form::moveEvent(QMoveEvent* event)
+{
+    // Some managers (xfwm4) keep the client area off the place asked for, by a part of their frame
+    // that they do not report; the window then ends where the work area ends. Only the manager's
+    // answer to the request counts, not a later move by the user.
+    if (startMaximized && isVisible() && !isHeadless() && fittedAt.isValid() && fittedAt.elapsed() < 1000 &&
+        geometry().size() == fittedClient.size() && geometry().topLeft() != fittedClient.topLeft()) {
+        fittedAt.invalidate();
+        const QRect area = screen()->availableGeometry();
+        fittedClient =
+            QRect(geometry().topLeft(), area.bottomRight() - QPoint(fittedFrame.right(), fittedFrame.bottom()));
+        setFixedSize(fittedClient.size());
+        setGeometry(fittedClient);
     }
-    QWidget::resizeEvent(event);
+    QWidget::moveEvent(event);
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        if (!isHeadless()) {
+            winId();
+            manager.windowSystem().prepareToMap(*this, showInTaskbar);
+        }
+        // After the hints above, which decide the frame that the manager will draw.
+        if (startMaximized)
+            fillWorkArea();
+    }
+    QWidget::setVisible(visible);
 }
 
 void Form::letBackColor(std::int32_t color)
@@ -90,13 +144,7 @@ void Form::letBorder(Border border, bool minButton, bool maxButton)
         flags |= Qt::WindowMinimizeButtonHint;
     if (maxButton)
         flags |= Qt::WindowMaximizeButtonHint;
-    setWindowFlags(flags | (windowFlags() & Qt::Tool));
-}
-
-void Form::letShowInTaskbar(bool show)
-{
-    // A tool window stays out of the task bar; the forms runtime counts it like any other window.
-    setWindowFlag(Qt::Tool, !show);
+    setWindowFlags(flags);
 }
 
 void Form::chainTabOrder(std::initializer_list<QWidget*> order)
@@ -136,6 +184,12 @@ void Form::repaintNow()
 
 bool Form::event(QEvent* e)
 {
+    if (e->type() == WindowSystem::frameChangeEvent()) {
+        // The manager has drawn another frame than it said it would, or changed it since.
+        if (startMaximized && isVisible() && manager.windowSystem().frameExtents(*this) != fittedFrame)
+            fillWorkArea();
+        return true;
+    }
     if (e->type() == QEvent::WindowActivate)
         manager.platformActivated(this);
     return QWidget::event(e);

@@ -2,6 +2,7 @@
 
 #include "Twips.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class CommandButton;
 class FormManager;
 
 // A top-level window of the program. Its bounds in twips are its place on the screen and its outer
-// size; a maximised window reads the size the platform gave it, frame included. Load runs when it
+// size; a maximised window's are the work area that the window manager offers. Load runs when it
 // is built and Activate whenever it becomes the program's active window (see FormManager). Its
 // members are named by the controls' rule (Controls.h).
 class Form : public QWidget, public twips::Placed {
@@ -39,7 +40,8 @@ public:
     // The window icon from the pictures: NAME.png at 32 pixels with NAME-16.png beside it.
     void letIcon(const QString& name);
     void letBorder(Border border, bool minButton, bool maxButton);
-    void letShowInTaskbar(bool show);
+    void letShowInTaskbar(bool show) { showInTaskbar = show; }
+    bool getShowInTaskbar() const { return showInTaskbar; }
     void letStartMaximized(bool on);
     bool getStartMaximized() const { return startMaximized; }
     // Enter anywhere in the window presses it, unless the focused control takes Enter itself.
@@ -51,23 +53,32 @@ public:
     // The old toolkit's Refresh: repaints the whole window at once, without running the event loop.
     void repaintNow();
 
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
     void applyBounds(bool moved) override;
 
 private:
     void applySize();
+    void fillWorkArea();
+    void placeFrameAt(QPoint place);
 
     FormManager& manager;
     QString formName;
     std::int32_t backColor = 0;
     QPixmap picture;
     bool startMaximized = false;
+    bool showInTaskbar = true;
+    // The frame a maximised window was last fitted with; a new one means fitting it again.
+    QMargins fittedFrame;
+    QRect fittedClient;
+    QElapsedTimer fittedAt;
     CommandButton* defaultButton = nullptr;
 };
 

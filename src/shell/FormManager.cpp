@@ -2,9 +2,9 @@
 
 #include "Form.h"
 #include "Headless.h"
+#include "WindowSystem.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -29,7 +29,8 @@ void bringUp(Form* form)
 } // namespace
 
 FormManager::FormManager(Dialogs& dialogs, ScreenFonts& fonts, QString appPath, Clock& clock)
-    : dialogService(dialogs), fontService(fonts), appPath(std::move(appPath)), timeSource(clock), guard(dialogs)
+    : dialogService(dialogs), fontService(fonts), desktop(WindowSystem::forPlatform()), appPath(std::move(appPath)),
+      timeSource(clock), guard(dialogs)
 {
 }
 
@@ -75,13 +76,7 @@ Form* FormManager::Show(const QString& name)
     Form* form = Load(name);
     if (!form)
         return nullptr;
-    if (form->getStartMaximized()) {
-        // Without a window manager nobody would maximise it: it takes the screen itself.
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            form->setGeometry(screen->availableGeometry());
-        form->showMaximized();
-    } else
-        form->show();
+    form->show();
     bringUp(form);
     makeActive(form);
     return find(name);

@@ -10,12 +10,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kivo {
 
 class Dialogs;
 class Form;
 class ScreenFonts;
+class WindowSystem;
 
 // The forms runtime: builds forms by name, shows and closes them, and decides when a form's
 // Activate runs. The program ends when its last open form closes.
@@ -57,6 +59,7 @@ public:
     // Every handler of the forms runs through it.
     HandlerGuard& handlers() { return guard; }
     ScreenFonts& fonts() const { return fontService; }
+    WindowSystem& windowSystem() const { return *desktop; }
     // The program's folder, without a trailing separator.
     const QString& App_Path() const { return appPath; }
 
@@ -75,6 +78,7 @@ private:
 
     Dialogs& dialogService;
     ScreenFonts& fontService;
+    std::unique_ptr<WindowSystem> desktop;
     QString appPath;
     Clock& timeSource;
     HandlerGuard guard;

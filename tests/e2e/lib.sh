@@ -1,21 +1,23 @@
-# Shared by the end-to-end tests: a private X display, a copy of the program folder, and the
+# Shared by the end-to-end tests: a private desktop, a copy of the program folder, and the
 # helpers that find and drive the program's windows as a person would.
 # Usage: source lib.sh PROGRAM DATABASE ARTIFACTS_DIR XCLOSE
+# KIVO_DESKTOP names the desktop (scripts/desktop.sh): bare when unset.
 set -euo pipefail
 
 KIVO_BIN=$1
 KIVO_DB=$2
 ARTIFACTS=$3
 XCLOSE=$4
+XWIN=$(dirname "$XCLOSE")/xwin
+DESKTOP=${KIVO_DESKTOP:-bare}
 mkdir -p "$ARTIFACTS"
 
 WORK=$(mktemp -d)
-XVFB_PID=
 APP_PID=
 
 cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    stop_desktop
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -30,8 +32,8 @@ mkdir -p "$WORK/app"
 cp "$KIVO_BIN" "$WORK/app/kivo"
 [ -n "$KIVO_DB" ] && cp "$KIVO_DB" "$WORK/app/Kivo.mdb"
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
-start_xvfb "$WORK" || fail "Xvfb did not start"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/desktop.sh"
+start_desktop "$WORK" "$DESKTOP" || fail "the $DESKTOP desktop did not start"
 
 # start_program [NAME=VALUE...]: the program, with those variables set for it alone.
 start_program() {
@@ -64,9 +66,7 @@ wait_gone() {
 
 # The window's client origin on the screen: sets WX and WY.
 window_origin() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    WX=$X
-    WY=$Y
+    read -r WX WY _ < <("$XWIN" client "$1") || fail "window $1 is gone"
 }
 
 # Twips of the layout to screen pixels, at the display's 96 dpi.
@@ -80,16 +80,46 @@ click_at() {
 }
 
 # A screenshot of a part of a window, given in twips, saved as NAME.png among the artifacts.
+# Taken from the window itself, since a rootless Xwayland has no root picture; bounded, since
+# import waits for a mouse pick when the window has gone.
 shot() {
     local window=$1 name=$2 left=$3 top=$4 width=$5 height=$6
-    window_origin "$window"
-    /usr/bin/import -window root -crop "$(px "$width")x$(px "$height")+$((WX + $(px "$left")))+$((WY + $(px "$top")))" +repage \
+    timeout 10 /usr/bin/import -window "$window" -crop "$(px "$width")x$(px "$height")+$(px "$left")+$(px "$top")" +repage \
         "$ARTIFACTS/$name.png"
+}
+
+# A screenshot of the whole window, saved as NAME.png among the artifacts.
+shot_window() {
+    timeout 10 /usr/bin/import -window "$1" "$ARTIFACTS/$2.png"
 }
 
 # How many pixels differ between two screenshots.
 pixels_differ() {
     /usr/bin/compare -metric AE "$ARTIFACTS/$1.png" "$ARTIFACTS/$2.png" null: 2>&1 || true
+}
+
+# The trick as the operator performs it in the oracle window ORACLE, which has the keyboard: ";",
+# the hidden answer, Enter, then the button. The box must spell a question, a wall of fire rise
+# and the answer band change. Leaves box-empty.png among the artifacts.
+perform_trick() {
+    local oracle=$1 bright
+    shot "$oracle" box-empty 120 5400 6135 375
+    xdotool type --delay 40 ";Maria"
+    xdotool key Return
+    shot "$oracle" box-spelled 120 5400 6135 375
+    [ "$(pixels_differ box-empty box-spelled)" -gt 50 ] || fail "the box did not spell a question"
+    shot "$oracle" band-before 240 4035 6015 615
+    click_at "$oracle" 5640 5940
+    # The left part of the wall burns from about 0.8 s to 4.1 s after the click.
+    sleep 2
+    shot_window "$oracle" mid-reveal
+    shot "$oracle" mid-reveal-left 120 4035 3000 850
+    # Fire is bright where the picture beneath is dark.
+    bright=$(/usr/bin/convert "$ARTIFACTS/mid-reveal-left.png" -colorspace Gray -threshold 50% -format "%[fx:mean]" info:)
+    awk -v b="$bright" 'BEGIN { exit !(b > 0.3) }' || fail "no flame wall mid-reveal (bright share $bright)"
+    sleep 3.5
+    shot "$oracle" band-after 240 4035 6015 615
+    [ "$(pixels_differ band-before band-after)" -gt 100 ] || fail "the answer band did not change"
 }
 
 # The hidden entry as a user takes it: a double-click on the reaper's eye in the oracle window

@@ -1,0 +1,83 @@
+# Sourced: start_desktop DIR KIND starts a private desktop for the end-to-end tests and exports
+# DISPLAY (and XAUTHORITY where the server wants one). KIND is one of:
+#   bare      an Xvfb with no window manager
+#   openbox, icewm, xfwm4, metacity
+#             that window manager on its own Xvfb
+#   mutter    GNOME's compositor, headless, with its Xwayland
+# stop_desktop ends whatever start_desktop started. Returns non-zero when the desktop does not
+# come up.
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+DESKTOP_PIDS=()
+
+# Every manager here announces itself through _NET_SUPPORTING_WM_CHECK once it manages the screen.
+wait_manager() {
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+start_desktop() {
+    local dir=$1 kind=$2
+    case $kind in
+        bare)
+            start_xvfb "$dir" || return 1
+            DESKTOP_PIDS+=("$XVFB_PID")
+            return 0
+            ;;
+        openbox | icewm | xfwm4 | metacity)
+            start_xvfb "$dir" || return 1
+            DESKTOP_PIDS+=("$XVFB_PID")
+            ;;
+        mutter)
+            start_mutter "$dir"
+            return
+            ;;
+        *)
+            echo "unknown desktop '$kind'" >&2
+            return 1
+            ;;
+    esac
+    # Each in a session of its own, so that stopping it takes its helpers (dbus-launch's bus) too.
+    case $kind in
+        openbox) setsid openbox --sm-disable >"$dir/wm.log" 2>&1 & ;;
+        icewm) setsid icewm >"$dir/wm.log" 2>&1 & ;;
+        xfwm4) setsid dbus-launch --exit-with-session xfwm4 --compositor=off --sm-client-disable >"$dir/wm.log" 2>&1 & ;;
+        metacity) setsid dbus-launch --exit-with-session metacity --no-composite >"$dir/wm.log" 2>&1 & ;;
+    esac
+    DESKTOP_PIDS+=("-$!")
+    wait_manager
+}
+
+start_mutter() {
+    local dir=$1
+    export XDG_RUNTIME_DIR="$dir/runtime"
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+    setsid dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x1024 \
+        >"$dir/wm.log" 2>&1 &
+    DESKTOP_PIDS+=("-$!")
+    local display=
+    for _ in $(seq 200); do
+        display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/wm.log" | head -n 1)
+        [ -n "$display" ] && break
+        sleep 0.05
+    done
+    [ -n "$display" ] || return 1
+    export DISPLAY=$display
+    local auth
+    auth=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
+    [ -n "$auth" ] || return 1
+    export XAUTHORITY=$auth
+    wait_manager
+}
+
+stop_desktop() {
+    local pid
+    for pid in "${DESKTOP_PIDS[@]}"; do
+        kill -- "$pid" 2>/dev/null || true
+    done
+    DESKTOP_PIDS=()
+}

@@ -1,0 +1,178 @@
+#include "WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace kivo {
+
+namespace {
+
+class NoWindowSystem final : public WindowSystem {
+public:
+    void prepareToMap(QWidget&, bool) override {}
+    QMargins frameExtents(QWidget&) override { return {}; }
+};
+
+class X11WindowSystem final : public WindowSystem, public QAbstractNativeEventFilter {
+public:
+    explicit X11WindowSystem(xcb_connection_t* connection)
+        : connection(connection), frameExtentsAtom(atom("_NET_FRAME_EXTENTS"))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~X11WindowSystem() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->atom == frameExtentsAtom) {
+            if (QWidget* window = QWidget::find(change->window))
+                QCoreApplication::postEvent(window, new QEvent(frameChangeEvent()));
+        }
+        return false;
+    }
+
+    void prepareToMap(QWidget& window, bool inTaskbar) override
+    {
+        const auto target = static_cast<xcb_window_t>(window.winId());
+        forbidResizing(target);
+        if (!inTaskbar)
+            keepOffTaskbar(target);
+        xcb_flush(connection);
+    }
+
+    QMargins frameExtents(QWidget& window) override
+    {
+        const auto target = static_cast<xcb_window_t>(window.winId());
+        std::vector<std::uint32_t> frame = property<std::uint32_t>(target, frameExtentsAtom, XCB_ATOM_CARDINAL);
+        if (frame.size() != 4 && managerSupports("_NET_REQUEST_FRAME_EXTENTS")) {
+            // The manager answers by setting the property; a short, bounded wait, without the
+            // event loop, so that no other handler runs meanwhile.
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = target;
+            request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+            xcb_send_event(connection, 0, root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&request));
+            xcb_flush(connection);
+            for (int attempt = 0; attempt < 50 && frame.size() != 4; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                frame = property<std::uint32_t>(target, frameExtentsAtom, XCB_ATOM_CARDINAL);
+            }
+        }
+        if (frame.size() != 4)
+            return {};
+        return QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
+    }
+
+private:
+    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root; }
+
+    bool managerSupports(const char* name)
+    {
+        const std::vector<xcb_atom_t> supported = property<xcb_atom_t>(root(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+        return std::find(supported.begin(), supported.end(), atom(name)) != supported.end();
+    }
+
+    // Qt's Motif hints offer resizing and resize handles to every window, and some managers (icewm)
+    // go by them rather than by the fixed size hints.
+    void forbidResizing(xcb_window_t target)
+    {
+        enum : std::uint32_t { HasFunctions = 1, HasDecorations = 2, All = 1, Resize = 2, ResizeHandles = 4 };
+        const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
+        std::vector<std::uint32_t> hints = property<std::uint32_t>(target, motif, motif);
+        hints.resize(std::max<std::size_t>(hints.size(), 5));
+        // Items 1 and 2, the functions and the decorations: an absent one allows everything, and
+        // one with All set lists what it takes away.
+        const auto without = [&](std::size_t item, std::uint32_t present, std::uint32_t taken) {
+            if (!(hints[0] & present))
+                hints[item] = All;
+            hints[item] = (hints[item] & All) ? 0x7e & ~hints[item] & ~taken : hints[item] & ~taken;
+            hints[0] |= present;
+        };
+        without(1, HasFunctions, Resize);
+        without(2, HasDecorations, ResizeHandles);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target, motif, motif, 32,
+                            static_cast<std::uint32_t>(hints.size()), hints.data());
+    }
+
+    // Before a window maps, its _NET_WM_STATE is the client's own to write; Qt keeps the atoms it
+    // finds there when it adds its own at the map.
+    void keepOffTaskbar(xcb_window_t target)
+    {
+        const xcb_atom_t state = atom("_NET_WM_STATE");
+        std::vector<xcb_atom_t> atoms = property<xcb_atom_t>(target, state, XCB_ATOM_ATOM);
+        for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            const xcb_atom_t wanted = atom(name);
+            if (std::find(atoms.begin(), atoms.end(), wanted) == atoms.end())
+                atoms.push_back(wanted);
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target, state, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    // A property of 32-bit items, empty when the window has none.
+    template <class Item> std::vector<Item> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+    {
+        std::vector<Item> items;
+        const auto cookie = xcb_get_property(connection, 0, window, name, type, 0, 1024);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const Item*>(xcb_get_property_value(reply));
+            items.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return items;
+    }
+
+    xcb_connection_t* connection;
+    const xcb_atom_t frameExtentsAtom;
+};
+
+} // namespace
+
+QEvent::Type WindowSystem::frameChangeEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+std::unique_ptr<WindowSystem> WindowSystem::forPlatform()
+{
+    // The headless platform answers as X11 too, without a connection.
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (x11 && x11->connection())
+        return std::make_unique<X11WindowSystem>(x11->connection());
+    return std::make_unique<NoWindowSystem>();
+}
+
+} // namespace kivo

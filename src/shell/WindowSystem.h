@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QEvent>
+#include <QMargins>
+
+#include <memory>
+
+class QWidget;
+
+namespace kivo {
+
+// What the forms need of the desktop that Qt has no call for. On X11, Xwayland included, it goes
+// through the connection Qt already holds; on the other platforms there is nothing to do.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Called once the window's native window exists and before it first maps, so that the window
+    // manager knows from the start: the user cannot resize the window, and unless `inTaskbar` no
+    // task bar or pager lists it.
+    virtual void prepareToMap(QWidget& window, bool inTaskbar) = 0;
+
+    // The frame the window manager puts around the window, asked for before it maps if need be;
+    // none where no manager draws one, or where it will not tell.
+    virtual QMargins frameExtents(QWidget& window) = 0;
+
+    // Posted to a window when the window manager changes the frame around it.
+    static QEvent::Type frameChangeEvent();
+
+    // The one for the platform the application runs on.
+    static std::unique_ptr<WindowSystem> forPlatform();
+};
+
+} // namespace kivo

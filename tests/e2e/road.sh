@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The whole road on a real desktop (KIVO_DESKTOP): a secret question and its reveal; the hidden
+# entry, a change on page 1 made by a click, the pages walked and "Sim"; the credits and their OK;
+# keys typed into the oracle afterwards, where the saved look shows; the program's end. Every step
+# checks, as the window manager sees them, the windows' types and states, which window is on top,
+# which one is active and holds the keyboard, and where the frames lie.
+source "$(dirname "$0")/lib.sh" "$@"
+
+ORACLE="É só perguntar que eu adivinho"
+LOADING="CARREGANDO SISTEMA"
+WIZARD="Bem Vindo ao Config do Velmora KIVO"
+CREDITS="CRÉDITOS"
+managed=true
+[ "$DESKTOP" = bare ] && managed=false
+
+# Starts watching for the window TITLE to map; await_mapped then sets MAPPED to its id and the
+# states it carried at the map.
+watch_map() {
+    "$XWIN" await-map "$1" >"$WORK/map-$2" &
+    WATCH_PID=$!
+    sleep 0.1 # the watch selects its events before the window can appear
+}
+await_mapped() {
+    wait "$WATCH_PID" || fail "no window '$1' mapped"
+    MAPPED=$(cat "$WORK/map-$2")
+}
+
+# A normal top-level window, owned by no other; kept off the task bar and pager, or not.
+check_kind() {
+    local id=$1 name=$2 taskbar=$3 states
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -qx "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL" ||
+        fail "$name is not a plain normal window: $(xprop -id "$id" _NET_WM_WINDOW_TYPE)"
+    xprop -id "$id" WM_TRANSIENT_FOR | grep -q "not found" || fail "$name has a transient owner"
+    states=$(xprop -id "$id" _NET_WM_STATE)
+    case $taskbar in
+        off)
+            [[ $states == *_NET_WM_STATE_SKIP_TASKBAR* && $states == *_NET_WM_STATE_SKIP_PAGER* ]] ||
+                fail "$name is not kept off the task bar and pager: $states"
+            ;;
+        on) [[ $states != *SKIP_TASKBAR* ]] || fail "$name is kept off the task bar: $states" ;;
+    esac
+}
+
+# The states the window carried when it mapped, as await_mapped found them.
+check_mapped_off_taskbar() {
+    [[ $2 == *_NET_WM_STATE_SKIP_TASKBAR* && $2 == *_NET_WM_STATE_SKIP_PAGER* ]] ||
+        fail "$1 mapped without being kept off the task bar and pager: $2"
+}
+
+# TOP lies above every other window given.
+check_on_top() {
+    local top=$1 order
+    shift
+    order=$("$XWIN" stack "$top" "$@")
+    [ "${order##* }" = "$top" ] || fail "window $top is not on top of $* (bottom to top: $order)"
+}
+
+# The manager calls the window active, and it holds the keyboard focus.
+check_active() {
+    local id=$1 name=$2 focus active
+    for _ in $(seq 60); do
+        focus=$(xdotool getwindowfocus 2>/dev/null || true)
+        active=$id
+        $managed && active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+        [ "$focus" = "$id" ] && [ $((active)) -eq "$id" ] && return 0
+        sleep 0.05
+    done
+    fail "$name is not the active window with the keyboard (focus $focus, active $active)"
+}
+
+# The frame's outer top-left corner lies at LEFT, TOP twips on the screen.
+check_frame_at() {
+    local id=$1 name=$2 left=$3 top=$4 x y
+    for _ in $(seq 40); do
+        read -r x y _ < <("$XWIN" frame "$id")
+        [ "$x" -eq "$(px "$left")" ] && [ "$y" -eq "$(px "$top")" ] && return 0
+        sleep 0.05
+    done
+    fail "$name's frame is at $x,$y, not at $(px "$left"),$(px "$top")"
+}
+
+# The size hints hold the window at one size, and the manager offers no way to resize or maximise it.
+check_fixed() {
+    local id=$1 name=$2 hints min max actions
+    hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+    min=$(sed -n 's/.*program specified minimum size: //p' <<<"$hints")
+    max=$(sed -n 's/.*program specified maximum size: //p' <<<"$hints")
+    [ -n "$min" ] && [ "$min" = "$max" ] || fail "$name's size hints are not fixed: $hints"
+    if $managed; then
+        actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
+        [[ $actions != *ACTION_RESIZE* && $actions != *ACTION_MAXIMIZE* ]] ||
+            fail "$name can be resized or maximised: $actions"
+    fi
+}
+
+# The frame covers the manager's work area (the whole screen on a bare server) and ends at its
+# edges. Its top-left corner may lie a few pixels inside: xfwm4 leaves out of the frame it reports
+# a border that it keeps above the title bar.
+check_fills_work_area() {
+    local id=$1 area x y w h ax=0 ay=0 aw=1280 ah=1024
+    if $managed; then
+        area=$(xprop -root _NET_WORKAREA | sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p')
+        read -r ax ay aw ah <<<"$area"
+    fi
+    for _ in $(seq 40); do
+        read -r x y w h < <("$XWIN" frame "$id")
+        [ $((x + w)) -eq $((ax + aw)) ] && [ $((y + h)) -eq $((ay + ah)) ] &&
+            [ "$x" -ge "$ax" ] && [ "$y" -ge "$ay" ] && [ $((x - ax)) -le 8 ] && [ $((y - ay)) -le 8 ] && return 0
+        sleep 0.05
+    done
+    fail "the wizard's frame is $x,$y ${w}x$h, not the work area $ax,$ay ${aw}x$ah"
+}
+
+# 1. A secret question and its reveal.
+watch_map "$ORACLE" oracle
+start_program
+await_mapped "$ORACLE" oracle
+oracle=$(printf '%d' "${MAPPED%% *}")
+check_mapped_off_taskbar "the oracle" "$MAPPED"
+check_kind "$oracle" "the oracle" off
+check_active "$oracle" "the oracle"
+check_frame_at "$oracle" "the oracle" 3330 1635
+check_fixed "$oracle" "the oracle"
+shot "$oracle" prompt-before 120 5160 3000 195
+perform_trick "$oracle"
+
+# 2. The hidden entry, "Negrito" ticked by a click, the pages walked, "Sim".
+watch_map "$LOADING" loading
+click_at "$oracle" 2587 1867 2
+welcome=$(wait_window "Velmora Corporation")
+check_on_top "$welcome" "$oracle"
+check_active "$welcome" "the welcome"
+xdotool key Return
+await_mapped "$LOADING" loading
+check_mapped_off_taskbar "the loading window" "$MAPPED"
+wizard=$(wait_window "$WIZARD")
+wait_gone "$LOADING"
+check_kind "$wizard" "the wizard" on
+check_kind "$oracle" "the oracle" off
+check_on_top "$wizard" "$oracle"
+check_active "$wizard" "the wizard"
+check_fills_work_area "$wizard"
+check_fixed "$wizard" "the wizard"
+sleep 0.3
+shot_window "$wizard" wizard-page1
+page() { click_at "$wizard" $((3360 + $1)) $((2280 + $2)); }
+page $((1680 + 200)) $((1560 + 127))  # "Negrito"
+page $((3960 + 247)) $((2280 + 187))  # ">>" to page 2
+page $((2520 + 247)) $((2160 + 187))  # ">>" to page 3
+page $((3840 + 247)) $((1920 + 187))  # ">>" to page 4
+sleep 0.2
+shot_window "$wizard" wizard-page4
+check_on_top "$wizard" "$oracle"
+watch_map "$CREDITS" credits
+page $((1080 + 547)) $((1680 + 247))  # "Sim"
+
+# 3. The credits and their OK.
+await_mapped "$CREDITS" credits
+credits=$(printf '%d' "${MAPPED%% *}")
+wait_gone "$WIZARD"
+[ "$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT lbl1bold FROM Config")" = "-1" ] ||
+    fail "the click on \"Negrito\" did not reach the wizard"
+check_kind "$credits" "the credits" on
+check_on_top "$credits" "$oracle"
+check_active "$credits" "the credits"
+check_frame_at "$credits" "the credits" 2040 1875
+sleep 2 # the opening sequence plays
+check_frame_at "$credits" "the credits" 2040 1875
+check_fixed "$credits" "the credits"
+shot_window "$credits" credits
+click_at "$credits" $((5160 + 457)) $((5280 + 202)) # "OK"
+wait_gone "$CREDITS"
+
+# 4. Keys typed into the oracle, which shows the saved look.
+check_active "$oracle" "the oracle, back from the credits,"
+check_kind "$oracle" "the oracle" off
+xdotool type --delay 40 "abc"
+sleep 0.3
+shot "$oracle" box-typed 120 5400 6135 375
+[ "$(pixels_differ box-empty box-typed)" -gt 50 ] || fail "the keys typed after the credits did not reach the oracle"
+shot "$oracle" prompt-after 120 5160 3000 195
+[ "$(pixels_differ prompt-before prompt-after)" -gt 50 ] || fail "the oracle does not show the saved bold prompt"
+shot_window "$oracle" oracle-after
+
+# 5. The end.
+"$XCLOSE" "$oracle"
+wait_exit
+[ "$EXIT_STATUS" -eq 0 ] || fail "the program ended with status $EXIT_STATUS"
+echo "1 passed, 0 failed"
