@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    kivo::choosePlatform();
     kivo::Application app(argc, argv);
     kivo::QtDialogs dialogs;
     kivo::QtScreenFonts fonts;
