@@ -132,7 +132,8 @@ MD
   have painted, 7 times for each file in turns. Memory at rest is the resident size (VmRSS) of a
   process of its own that opens the file and idles for half a second. A move is one question moved
   down or up by one row, as Ctrl+Down does, 1,000 times with one page read; a save writes one such
-  move, 15 times. Scrolling is 300 scrolls to the bottom of what is read, each of which reads the
+  move, 15 times, and its time includes the check of the whole file that the store makes before
+  any write, which grows with the file's size. Scrolling is 300 scrolls to the bottom of what is read, each of which reads the
   next page, painted; the slowest is judged, and a move is timed again with all those rows read.
 MD
 } >"$ROOT/docs/benchmarks.md"

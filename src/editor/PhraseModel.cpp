@@ -102,24 +102,22 @@ void PhraseModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    std::vector<store::StoredPhrase> page;
-    try {
-        page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), pageSize);
-    } catch (const store::StoreError& error) {
-        readFailure = QString::fromStdString(error.what());
+    auto page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), pageSize);
+    allRead = !page.failure && page.phrases.size() < pageSize;
+    if (!page.phrases.empty()) {
+        const int first = static_cast<int>(rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(page.phrases.size()) - 1);
+        for (auto& stored : page.phrases) {
+            rows.push_back({QString::fromStdString(stored.text), stored.rowid});
+            readRowids.push_back(stored.rowid);
+        }
+        endInsertRows();
+    }
+    if (page.failure) {
+        // The rows before it stay, to be edited; the view asks for no more.
+        readFailure = QString::fromStdString(*page.failure);
         emit refused(readFailure);
-        return;
     }
-    allRead = page.size() < pageSize;
-    if (page.empty())
-        return;
-    const int first = static_cast<int>(rows.size());
-    beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
-    for (auto& stored : page) {
-        rows.push_back({QString::fromStdString(stored.text), stored.rowid});
-        readRowids.push_back(stored.rowid);
-    }
-    endInsertRows();
 }
 
 qint64 PhraseModel::totalCount() const
@@ -129,6 +127,9 @@ qint64 PhraseModel::totalCount() const
 
 void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit) const
 {
+    // A list with a row that cannot be read would come out short.
+    if (!readFailure.isEmpty())
+        throw store::StoreError(readFailure.toStdString());
     for (const Row& row : rows)
         visit(row.text);
     if (allRead)
@@ -136,11 +137,13 @@ void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit
     std::optional<std::int64_t> after = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
     for (;;) {
         const auto page = list.read(which, after, pageSize);
-        for (const auto& stored : page)
+        for (const auto& stored : page.phrases)
             visit(QString::fromStdString(stored.text));
-        if (page.size() < pageSize)
+        if (page.failure)
+            throw store::StoreError(*page.failure);
+        if (page.phrases.size() < pageSize)
             return;
-        after = page.back().rowid;
+        after = page.phrases.back().rowid;
     }
 }
 

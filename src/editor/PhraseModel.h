@@ -44,6 +44,7 @@ public:
     // The rows of the list, those not read yet included.
     qint64 totalCount() const;
     // Every phrase of the list in order; the rows not read yet are read a page at a time, not kept.
+    // A row that cannot be read throws its StoreError.
     void forEachPhrase(const std::function<void(const QString&)>& visit) const;
     // Why a page of the file could not be read, once one could not: the file is damaged.
     const QString& damage() const { return readFailure; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -155,7 +156,7 @@ void Statement::reset()
     sqlite3_clear_bindings(handle.get());
 }
 
-Connection::Connection(fs::path file, Access access) : path(std::move(file))
+Connection::Connection(fs::path file, Access access) : path(std::move(file)), budget(WorkBudget)
 {
     std::error_code error;
     if (!fs::is_regular_file(path, error))
@@ -219,6 +220,19 @@ int Connection::changes() const
 
 std::optional<std::string> Connection::findDamage()
 {
+    // The check's work grows with the file, a few hundred steps a page: a tick of work a page
+    // leaves it ample room on a sound file of any size and still stops one that runs away.
+    std::int64_t pages = 0;
+    {
+        Statement count = prepare("PRAGMA page_count");
+        if (count.step())
+            pages = count.integer(0);
+    }
+    struct Restore {
+        int& budget;
+        ~Restore() { budget = WorkBudget; }
+    } restore{budget};
+    budget = static_cast<int>(std::min<std::int64_t>(WorkBudget + pages, std::numeric_limits<int>::max()));
     // Three findings say enough, and the check stops looking after them.
     Statement check = prepare("PRAGMA quick_check(3)", "A verificação do banco de dados " + where() + " falhou");
     std::string found;
@@ -239,7 +253,7 @@ std::optional<std::string> Connection::findDamage()
 
 void Connection::startWork()
 {
-    workLeft = WorkBudget;
+    workLeft = budget;
     overrun = false;
 }
 

@@ -116,6 +116,8 @@ private:
     std::filesystem::path path;
     std::unique_ptr<sqlite3, Deleter> db;
     int workLeft = 0;
+    // What startWork() gives; the file's check gets more, since its work grows with the file.
+    int budget;
     bool overrun = false;
 };
 

@@ -61,7 +61,7 @@ PhraseList::PhraseList(const std::filesystem::path& file) : database(file)
     database.connection().exec("PRAGMA cache_spill = OFF");
 }
 
-std::vector<StoredPhrase> PhraseList::read(PhraseTable table, std::optional<std::int64_t> after, std::size_t limit)
+PhrasePage PhraseList::read(PhraseTable table, std::optional<std::int64_t> after, std::size_t limit)
 {
     const Names& n = names(table);
     Connection& connection = database.connection();
@@ -72,10 +72,14 @@ std::vector<StoredPhrase> PhraseList::read(PhraseTable table, std::optional<std:
               Value(static_cast<std::int64_t>(std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()))));
     if (after)
         page.bind(2, Value(*after));
-    std::vector<StoredPhrase> phrases;
-    while (page.step())
-        phrases.push_back({page.integer(0), page.column(1).toText().value_or(std::string())});
-    return phrases;
+    PhrasePage read;
+    try {
+        while (page.step())
+            read.phrases.push_back({page.integer(0), page.column(1).toText().value_or(std::string())});
+    } catch (const StoreError& error) {
+        read.failure = error.what();
+    }
+    return read;
 }
 
 std::int64_t PhraseList::count(PhraseTable table)

@@ -19,6 +19,12 @@ struct StoredPhrase {
     std::string text;
 };
 
+struct PhrasePage {
+    std::vector<StoredPhrase> phrases;
+    // Why the page ends at a row that cannot be read, damaged or too long; the rows before it stand.
+    std::optional<std::string> failure;
+};
+
 // One list as an editor holds it. The rows it has read are slots, by rowid in ascending order; the
 // rows it holds now stand in those slots in order, so a move only swaps what two slots hold, and
 // only an insert or a removal shifts the rows after it. The rows not read yet are left as they are.
@@ -43,7 +49,7 @@ public:
 
     // Up to `limit` phrases after the rowid `after` (from the first without one), in rowid order.
     // A Null phrase reads as "".
-    std::vector<StoredPhrase> read(PhraseTable table, std::optional<std::int64_t> after, std::size_t limit);
+    PhrasePage read(PhraseTable table, std::optional<std::int64_t> after, std::size_t limit);
     std::int64_t count(PhraseTable table);
 
     // Writes both lists in one transaction that leaves every other table alone; the lists must

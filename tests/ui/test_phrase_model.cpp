@@ -5,12 +5,15 @@
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <memory>
 
 #include <sys/fsuid.h>
 
@@ -222,22 +225,23 @@ private slots:
         QCOMPARE(document.model(PhraseTable::Resps).columnCount(), 1);
     }
 
-    // A large list opens with one page read, and a move and a save touch only the rows they change.
+    // A large list opens with one page read, and a move and a save touch only the rows they change;
+    // the file's check before the save is not cut short by its size.
     void largeListsReadAPageAtATime()
     {
         test::TempDatabase database(QStringLiteral(
-            "DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-            "INSERT INTO Pergs(rowid, Perg) SELECT i, 'Pergunta ' || i FROM n;"));
+            "DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+            "INSERT INTO Pergs(rowid, Perg) SELECT i, 'Pergunta ' || i || ' ' || hex(zeroblob(40)) FROM n;"));
         PhraseDocument document(database.file(), 100);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
         QCOMPARE(pergs.rowCount(), 100);
         QVERIFY(pergs.canFetchMore({}));
-        QCOMPARE(pergs.totalCount(), 20000);
+        QCOMPARE(pergs.totalCount(), 400000);
         QVERIFY(document.move(pergs, {0}, 1));
         QCOMPARE(document.save(), std::nullopt);
-        const QStringList changed =
-            test::columnOf(database.file(),
-                           QStringLiteral("SELECT rowid FROM Pergs WHERE Perg <> 'Pergunta ' || rowid ORDER BY rowid"));
+        const QStringList changed = test::columnOf(
+            database.file(), QStringLiteral("SELECT rowid FROM Pergs WHERE substr(Perg, 1, instr(Perg, ' 0') - 1) <> "
+                                            "'Pergunta ' || rowid ORDER BY rowid"));
         QCOMPARE(changed, (QStringList{"1", "2"}));
         QCOMPARE(pergs.rowCount(), 100);
     }
@@ -291,6 +295,127 @@ private slots:
         QVERIFY(document.exportTo(pergs, dir.filePath(QStringLiteral("perguntas.txt"))));
         QCOMPARE(database.bytes(), damaged);
         QVERIFY(!document.undoStack().isClean());
+    }
+
+    // Files crafted to make the editor run what they hold, or work without end: refused as the
+    // oracle refuses them, or saved with nothing of theirs run, or refused at the save; promptly,
+    // and a refused file stays as it was.
+    void untrustedFiles_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("refusedOpening");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("refusedSave");
+
+        const QString endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+        const QString expensive = "length(hex(zeroblob(100000000)))";
+        QTest::newRow("Pergs a view that never ends")
+            << "DROP TABLE Pergs; CREATE VIEW Pergs AS " + endless + "SELECT 'Oi?' AS Perg FROM c;" << false
+            << "é uma visão"
+            << ""
+            << "";
+        QTest::newRow("Resps a view") << "DROP TABLE Resps; CREATE VIEW Resps AS SELECT 'Sim' AS Resp;" << false
+                                      << "é uma visão"
+                                      << ""
+                                      << "";
+        QTest::newRow("Config a view over the real row")
+            << "ALTER TABLE Config RENAME TO Saved; CREATE VIEW Config AS SELECT * FROM Saved;" << false
+            << "é uma visão"
+            << ""
+            << "";
+        QTest::newRow("Pergs a virtual table of a module nobody has")
+            << "DROP TABLE Pergs; PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES "
+               "('table', 'Pergs', 'Pergs', 0, 'CREATE VIRTUAL TABLE Pergs USING nenhum(Perg)');"
+            << false << "é uma tabela virtual"
+            << ""
+            << "";
+        QTest::newRow("Resps a full-text virtual table")
+            << "DROP TABLE Resps; CREATE VIRTUAL TABLE Resps USING fts5(Resp); INSERT INTO Resps VALUES ('Sim');"
+            << false << "é uma tabela virtual"
+            << ""
+            << "";
+        QTest::newRow("an oversized first question")
+            << "UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 1;" << false << "passa do limite"
+            << ""
+            << "";
+        QTest::newRow("a trigger that deletes the answers when a question changes")
+            << "CREATE TRIGGER apaga AFTER UPDATE ON Pergs BEGIN DELETE FROM Resps; END;" << false << ""
+            << "edit"
+            << "";
+        QTest::newRow("a trigger that inserts questions without end")
+            << "CREATE TRIGGER enche BEFORE INSERT ON Pergs BEGIN INSERT INTO Pergs(Perg) " + endless +
+                   "SELECT 'cheio' FROM c; END;"
+            << false << ""
+            << "insert"
+            << "";
+        QTest::newRow("a default with an expensive expression")
+            << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ')', ', pesado DEFAULT (" +
+                   expensive + "))') WHERE name = 'Pergs';"
+            << false << ""
+            << "insert"
+            << "passa do limite";
+        QTest::newRow("a stored generated column with an expensive expression")
+            << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ')', ', pesado INT AS (" +
+                   expensive + ") STORED)') WHERE name = 'Pergs';"
+            << false << ""
+            << "edit"
+            << "passa do limite";
+        QTest::newRow("an oversized question that the first page reaches")
+            << "UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 3;" << false << ""
+            << "edit"
+            << "passa do limite";
+        QTest::newRow("a file whose last page is damaged past the header") << test::ManyQuestions << true << ""
+                                                                           << "edit"
+                                                                           << "danificado";
+    }
+
+    void untrustedFiles()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, damaged);
+        QFETCH(QString, refusedOpening);
+        QFETCH(QString, edit);
+        QFETCH(QString, refusedSave);
+        test::TempDatabase database(setup);
+        const QString file = database.file();
+        if (damaged)
+            test::damageLastPage(file);
+        const QByteArray before = database.bytes();
+        QElapsedTimer took;
+        took.start();
+        std::unique_ptr<PhraseDocument> document;
+        try {
+            document = std::make_unique<PhraseDocument>(file);
+        } catch (const store::StoreError& error) {
+            const QString message = QString::fromStdString(error.what());
+            QVERIFY2(!refusedOpening.isEmpty(), qPrintable(message));
+            QVERIFY2(message.contains(refusedOpening) && message.contains(file), qPrintable(message));
+        }
+        QCOMPARE(document == nullptr, !refusedOpening.isEmpty());
+        if (document) {
+            const QStringList questions = questionsOf(file);
+            const QStringList answers = answersOf(file);
+            PhraseModel& pergs = document->model(PhraseTable::Pergs);
+            if (edit == QLatin1String("edit"))
+                QVERIFY(pergs.setData(pergs.index(0, 0), QStringLiteral("Nova?")));
+            else
+                document->insertAfter(pergs, -1, {QStringLiteral("Nova?")});
+            const auto answer = document->save();
+            if (refusedSave.isEmpty()) {
+                QCOMPARE(answer, std::nullopt);
+                QCOMPARE(questionsOf(file).first(), QStringLiteral("Nova?"));
+                QCOMPARE(questionsOf(file).size(), questions.size() + (edit == QLatin1String("insert") ? 1 : 0));
+                QCOMPARE(answersOf(file), answers);
+            } else {
+                QVERIFY(answer);
+                QVERIFY2(answer->contains(refusedSave) && answer->contains(file), qPrintable(*answer));
+                QVERIFY(!document->undoStack().isClean());
+            }
+        }
+        if (!refusedOpening.isEmpty() || !refusedSave.isEmpty())
+            QCOMPARE(database.bytes(), before);
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
     }
 
     void refusals_data()
