@@ -5,7 +5,7 @@ FUZZ ?= build-fuzz
 JOBS  ?= $(shell nproc)
 FUZZ_SECONDS ?= 45
 
-.PHONY: deps build run test test-sanitized fuzz bench clean
+.PHONY: deps build run test tidy test-sanitized fuzz bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -21,7 +21,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz test-sanitized
+	@$(MAKE) --no-print-directory tidy fuzz test-sanitized
+
+# clang-tidy over src/ with the checks of .clang-tidy, from the build's compile_commands.json.
+tidy: build
+	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/src/'
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, where a leak fails
 # a test too.

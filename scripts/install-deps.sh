@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n libgl-dev libsqlite3-dev sqlite3
           fonts-liberation xvfb xauth xdotool x11-utils libx11-dev libxcb1-dev imagemagick desktop-file-utils
           python3-gi x11-xkb-utils xclip
-          clang-14 libclang-rt-14-dev
+          clang-14 libclang-rt-14-dev clang-tidy-14
           openbox icewm xfwm4 metacity dbus-x11 mutter xwayland dbus-daemon)
 missing=()
 for p in "${packages[@]}"; do

@@ -45,7 +45,7 @@ FormManager::~FormManager()
 
 void FormManager::registerForm(const QString& name, Factory factory)
 {
-    factories.insert(name, std::move(factory));
+    factories.emplace(name, std::move(factory));
 }
 
 Form* FormManager::find(const QString& name) const
