@@ -482,15 +482,15 @@ private slots:
         s.oracle->TxtP->letFontBold(txtBold);
         s.oracle->TxtP->letFontItalic(txtItalic);
         FrmConfig* f = s.openWizard();
-        const QList<std::tuple<QString, CheckBox*, bool, bool>> boxes = {
-            {"ckSublinhado", f->ckSublinhado, underline, f->lbl1->getFontUnderline()},
-            {"ckbold", f->ckbold, bold, f->lbl1->getFontBold()},
-            {"ckItalico", f->ckItalico, italic, f->lbl1->getFontItalic()},
-            {"cknegrito", f->cknegrito, txtBold, f->txt->getFontBold()},
-            {"ckIt", f->ckIt, txtItalic, f->txt->getFontItalic()},
+        const QList<std::tuple<QString, bool, bool>> boxes = {
+            {"ckSublinhado", underline, f->lbl1->getFontUnderline()},
+            {"ckbold", bold, f->lbl1->getFontBold()},
+            {"ckItalico", italic, f->lbl1->getFontItalic()},
+            {"cknegrito", txtBold, f->txt->getFontBold()},
+            {"ckIt", txtItalic, f->txt->getFontItalic()},
         };
-        for (const auto& [name, box, on, previewFlag] : boxes) {
-            QVERIFY2(box->getValue() == (on ? 1 : 0), qPrintable(name));
+        for (const auto& [name, on, previewFlag] : boxes) {
+            QVERIFY2(named<CheckBox>(f, name)->getValue() == (on ? 1 : 0), qPrintable(name));
             QVERIFY2(previewFlag == on, qPrintable(name));
             QVERIFY2(s.clicks[name] == (on ? 1 : 0), qPrintable(name));
         }
