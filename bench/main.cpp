@@ -56,9 +56,10 @@ int main(int argc, char** argv)
         int (*run)(const QStringList&);
     };
     const std::map<std::string, Figure> figures = {
-        {"startup", {false, startup}}, {"cursor", {false, cursorMove}},      {"reveal", {true, revealTiming}},
-        {"memory", {true, memory}},    {"wizard", {true, wizardActivation}},
-        {"editor", {false, editorFigures}}, {"editor-rest", {false, editorAtRest}},
+        {"startup", {false, startup}},          {"cursor", {false, cursorMove}},
+        {"reveal", {true, revealTiming}},       {"memory", {true, memory}},
+        {"wizard", {true, wizardActivation}},   {"editor", {false, editorFigures}},
+        {"editor-rest", {false, editorAtRest}},
     };
     const auto figure = argc > 1 ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
