@@ -316,16 +316,21 @@ private slots:
 
     void theBackgroundCheckTellsDamageOnly_data()
     {
+        QTest::addColumn<int>("questions");
         QTest::addColumn<bool>("damaged");
-        QTest::newRow("a sound file") << false;
-        QTest::newRow("a file with a damaged page") << true;
+        QTest::newRow("a sound file") << 500 << false;
+        QTest::newRow("a file with a damaged page") << 500 << true;
+        // The check's work grows with the file; no budget of one statement may cut it short.
+        QTest::newRow("a sound file of 300,000 questions") << 300000 << false;
     }
 
     void theBackgroundCheckTellsDamageOnly()
     {
+        QFETCH(int, questions);
         QFETCH(bool, damaged);
-        TempDatabase db("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-                        "INSERT INTO Pergs(Perg) SELECT printf('Pergunta %d?', i) FROM n;");
+        TempDatabase db(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO Pergs(Perg) SELECT printf('Pergunta %d?', i) FROM n;")
+                            .arg(questions));
         if (damaged) {
             QFile file(db.file());
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -336,14 +341,24 @@ private slots:
         std::promise<std::optional<std::string>> told;
         std::future<std::optional<std::string>> finding = told.get_future();
         BackgroundCheck check(db.file().toStdString(), [&](const auto& damage) { told.set_value(damage); });
-        QVERIFY(finding.wait_for(std::chrono::seconds(2)) == std::future_status::ready);
+        QVERIFY(finding.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
         const std::optional<std::string> damage = finding.get();
         QCOMPARE(damage.has_value(), damaged);
         if (damage) {
             const QString message = QString::fromStdString(*damage);
             QVERIFY2(message.contains("está danificado") && message.contains(db.file()), qPrintable(message));
         }
-        QCOMPARE(db.bytes(), before);
+        // A write checks the same way first: a sound file takes it, a damaged one refuses it.
+        Connection writer(db.file().toStdString());
+        try {
+            Transaction transaction(writer);
+            writer.exec("UPDATE Config SET lbl1caption = 'gravada'");
+            transaction.commit();
+            QVERIFY(!damaged);
+        } catch (const StoreError& error) {
+            QVERIFY2(damaged && QString::fromUtf8(error.what()).contains("Nada foi gravado"), error.what());
+            QCOMPARE(db.bytes(), before);
+        }
     }
 
     void lockedFileFailsTheUpdateAndLeavesTheRow()
