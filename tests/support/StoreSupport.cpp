@@ -30,6 +30,8 @@ void TempDatabase::execOn(const QString& file, const QString& sql)
 {
     sqlite3* db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
+    // A running oracle checks its file in the background; wait for its read as another program would.
+    sqlite3_busy_timeout(db, 5000);
     char* error = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
         qFatal("SQL failed: %s", error);

@@ -449,6 +449,25 @@ private slots:
         QTEST(oracle.f->lbl->getFontBold(), "bold");
     }
 
+    // Another program writes a row the oracle cannot read while it runs: the window keeps its look
+    // and says why, once, and the trick goes on.
+    void aConfigRowThatCannotBeReadKeepsTheLookAndIsTold()
+    {
+        Oracle oracle({Question}, {"r1"}, "UPDATE Config SET cmdCaption = '&Já';");
+        oracle.program.database.exec(QStringLiteral("UPDATE Config SET lbl1caption = printf('%.*c', 200000, 'x');"));
+        for (int activation = 0; activation < 2; ++activation)
+            oracle.f->Form_Activate();
+        const auto& shown = oracle.program.dialogs.messages;
+        QCOMPARE(shown.size(), 1);
+        for (const QString& part : {QStringLiteral("tabela Config"), oracle.program.database.file(),
+                                    QStringLiteral("passa do limite"), QStringLiteral("aparência")})
+            QVERIFY2(shown[0].prompt.contains(part), qPrintable(shown[0].prompt));
+        QCOMPARE(oracle.f->lbl->getCaption(), QString("Faça aqui a sua Pergunta..."));
+        QCOMPARE(oracle.f->cmdPerg->getCaption(), QString("&Já"));
+        oracle.f->cmdPerg_Click();
+        QCOMPARE(oracle.f->lblResp->getCaption(), QString("r1"));
+    }
+
     void theLookRoundTripsThroughTheWriter()
     {
         Oracle oracle({Question}, {"r1"}, "INSERT INTO Config (lbl1caption) VALUES ('segunda');");
