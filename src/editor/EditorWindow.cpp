@@ -161,6 +161,8 @@ bool EditorWindow::openFile(const QString& path)
     }
     for (std::size_t i = 0; i < views.size(); ++i) {
         PhraseModel& model = document->model(Tables[i]);
+        // The view makes a selection model for each model it is given, and leaves the old one.
+        std::unique_ptr<QItemSelectionModel> previous(views[i]->selectionModel());
         views[i]->setModel(&model);
         QHeaderView* header = views[i]->horizontalHeader();
         header->setSectionResizeMode(PhraseModel::PhraseColumn, QHeaderView::Stretch);
