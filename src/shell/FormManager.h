@@ -26,8 +26,7 @@ class WindowSystem;
 // comes back to it from another form, and when the active form closes and hands back to the one
 // that was active before it. Dialogs are not forms, so closing one activates nothing.
 //
-// Names: what the old toolkit has (Load, Show, Unload, App_Path) keeps its name, so that handlers
-// read as their steps do; the runtime's own members follow Qt's style.
+// Naming rule: the old toolkit's members keep its names (Load, Show, Unload, App_Path); the rest follow Qt's.
 class FormManager : public QObject {
     Q_OBJECT
 public:
