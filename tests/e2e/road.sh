@@ -160,13 +160,13 @@ credits=$(printf '%d' "${MAPPED%% *}")
 wait_gone "$WIZARD"
 [ "$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT lbl1bold FROM Config")" = "-1" ] ||
     fail "the click on \"Negrito\" did not reach the wizard"
-check_kind "$credits" "the credits" on
+check_kind "$credits" "the credits window" on
 check_on_top "$credits" "$oracle"
-check_active "$credits" "the credits"
-check_frame_at "$credits" "the credits" 2040 1875
+check_active "$credits" "the credits window"
+check_frame_at "$credits" "the credits window" 2040 1875
 sleep 2 # the opening sequence plays
-check_frame_at "$credits" "the credits" 2040 1875
-check_fixed "$credits" "the credits"
+check_frame_at "$credits" "the credits window" 2040 1875
+check_fixed "$credits" "the credits window"
 shot_window "$credits" credits
 click_at "$credits" $((5160 + 457)) $((5280 + 202)) # "OK"
 wait_gone "$CREDITS"
