@@ -12,7 +12,7 @@ DESKTOP_PIDS=()
 
 # Every manager here announces itself through _NET_SUPPORTING_WM_CHECK once it manages the screen.
 wait_manager() {
-    for _ in $(seq 200); do
+    for _ in $(seq 400); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
         sleep 0.05
     done
@@ -60,7 +60,7 @@ start_mutter() {
         >"$dir/wm.log" 2>&1 &
     DESKTOP_PIDS+=("-$!")
     local display=
-    for _ in $(seq 200); do
+    for _ in $(seq 400); do
         display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/wm.log" | head -n 1)
         [ -n "$display" ] && break
         sleep 0.05

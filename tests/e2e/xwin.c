@@ -149,7 +149,15 @@ static int awaitMap(const char* title, double seconds)
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == CreateNotify) {
-                XSelectInput(display, event.xcreatewindow.window, StructureNotifyMask);
+                const Window created = event.xcreatewindow.window;
+                XSelectInput(display, created, StructureNotifyMask);
+                /* Under a window manager the map may come before the selection takes. */
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display, created, &attributes) && attributes.map_state != IsUnmapped &&
+                    titled(created, title)) {
+                    printStates(created);
+                    return 0;
+                }
             } else if (event.type == MapNotify && titled(event.xmap.window, title)) {
                 printStates(event.xmap.window);
                 return 0;
