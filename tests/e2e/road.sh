@@ -141,6 +141,14 @@ check_on_top "$wizard" "$oracle"
 check_active "$wizard" "the wizard"
 check_fills_work_area "$wizard"
 check_fixed "$wizard" "the wizard"
+if $managed; then
+    # A double-click on its title bar, which restores a maximised window, leaves it as it is.
+    read -r _ top _ < <("$XWIN" client "$wizard")
+    xdotool mousemove 600 $((top - 8)) click --repeat 2 --delay 80 1
+    sleep 0.5
+    check_fills_work_area "$wizard"
+    check_active "$wizard" "the wizard"
+fi
 sleep 0.3
 shot_window "$wizard" wizard-page1
 page() { click_at "$wizard" $((3360 + $1)) $((2280 + $2)); }
