@@ -86,6 +86,33 @@ private slots:
         QVERIFY2(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16)), qPrintable(form));
     }
 
+    void everyControlGoesByAName_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("controls");
+        QTest::newRow("the oracle") << "Form1" << 31;
+        QTest::newRow("the loading window") << "Frmcarrega" << 2;
+        QTest::newRow("the wizard") << "FrmConfig" << 29;
+        QTest::newRow("the credits") << "frmAbout" << 16;
+    }
+
+    // Tests and tools find a control by its name, so each has one, and no two share it.
+    void everyControlGoesByAName()
+    {
+        QFETCH(QString, form);
+        Program program;
+        program.forms().Load(Form1::Name);
+        QStringList names;
+        for (const QObject* child : program.forms().Load(form)->findChildren<QObject*>()) {
+            if (dynamic_cast<const Control*>(child) || dynamic_cast<const Timer*>(child) ||
+                dynamic_cast<const Line*>(child))
+                names << child->objectName();
+        }
+        QVERIFY2(!names.contains(QString()), qPrintable(names.join(' ')));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        QTEST(int(names.size()), "controls");
+    }
+
     void startupFailsBeforeAnyWindowShows_data()
     {
         QTest::addColumn<QString>("sql");
