@@ -80,7 +80,10 @@ public:
         }
         if (frame.size() != 4)
             return {};
-        return QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
+        // The manager counts in the screen's pixels, the widgets in Qt's scaled ones.
+        const qreal ratio = window.devicePixelRatioF();
+        const auto scaled = [ratio](std::uint32_t pixels) { return qRound(pixels / ratio); };
+        return QMargins(scaled(frame[0]), scaled(frame[2]), scaled(frame[1]), scaled(frame[3]));
     }
 
 private:
