@@ -19,7 +19,18 @@ wait_manager() {
     return 1
 }
 
+# A loaded machine now and then loses a display or a manager as it starts: that is told, and the
+# desktop started once more.
 start_desktop() {
+    local dir=$1 kind=$2
+    start_desktop_once "$dir" "$kind" && return 0
+    echo "the $kind desktop did not come up; once more. Its log:" >&2
+    cat "$dir/wm.log" "$dir/xvfb.log" >&2 2>/dev/null || true
+    stop_desktop
+    start_desktop_once "$dir" "$kind"
+}
+
+start_desktop_once() {
     local dir=$1 kind=$2
     case $kind in
         bare)
@@ -54,7 +65,8 @@ start_desktop() {
 start_mutter() {
     local dir=$1
     export XDG_RUNTIME_DIR="$dir/runtime"
-    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    rm -rf "$XDG_RUNTIME_DIR"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     setsid dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x1024 \
         >"$dir/wm.log" 2>&1 &
