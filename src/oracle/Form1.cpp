@@ -112,12 +112,16 @@ void Form1::tellDamage(const QString& message)
 
 void Form1::advanceWithWrap(store::Dynaset& cursor)
 {
+    const QString goesOn = QStringLiteral("\nO Kivo continua com as frases que consegue ler.");
     try {
         store::advanceWithWrap(cursor);
     } catch (const store::RowError& error) {
-        tellDamage(q(error.what()) + QStringLiteral("\nO Kivo continua com as frases que consegue ler."));
+        tellDamage(q(error.what()) + goesOn);
         cursor.MoveFirst();
+        return;
     }
+    if (const auto& passed = cursor.passedOver())
+        tellDamage(q(*passed) + goesOn);
 }
 
 void Form1::Form_Load()

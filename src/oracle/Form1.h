@@ -58,8 +58,9 @@ protected:
 
 private:
     void readCurrentQuestion();
-    // A record that cannot be read ends the cycle early: the cursor starts again from the first
-    // record, and the user is told, so the show goes on with the phrases that can be read.
+    // A damaged record ends the cycle early: the cursor starts again from the first record. A
+    // phrase too long to read drops out of the cycle. Either is told, and the show goes on with the
+    // phrases that can be read.
     void advanceWithWrap(store::Dynaset& cursor);
     // Tells the user once that the file is damaged, when no reveal is running.
     void tellDamage(const QString& message);

@@ -291,7 +291,7 @@ void Connection::failOn(int rc, const std::string& what) const
             fail(what + ": a operação ia longe demais e foi interrompida, sem gravar nada.");
         break;
     case SQLITE_TOOBIG:
-        throw RowError(what + ": um texto passa do limite de " + std::to_string(MaxPhraseBytes) + " bytes.");
+        throw TooLongError(what + ": um texto passa do limite de " + std::to_string(MaxPhraseBytes) + " bytes.");
     case SQLITE_CORRUPT:
         throw RowError(what + ": o arquivo está danificado (" + message() + ").");
     }

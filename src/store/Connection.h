@@ -33,6 +33,12 @@ public:
     using StoreError::StoreError;
 };
 
+// One record holds a text or a blob past MaxPhraseBytes; the records around it read as usual.
+class TooLongError : public RowError {
+public:
+    using RowError::RowError;
+};
+
 // The phrase file of the program in `directory`. Every program on the file asks this one rule, so
 // that all of them reach the same file whatever the case of its name: "Kivo.mdb" as spelled when it
 // is there, else the first name that matches it without regard to case, in byte order of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace kivo::store {
 
@@ -90,7 +91,9 @@ Dynaset Database::CreateDynaset(const std::string& table)
 Dynaset::Dynaset(std::shared_ptr<Connection> conn, std::string name, std::vector<std::string> cols)
     : connection(std::move(conn)), table(std::move(name)), columns(std::move(cols)),
       first(connection->prepare(selectFrom(table, columns) + " ORDER BY rowid LIMIT 1", readFailure())),
-      next(connection->prepare(selectFrom(table, columns) + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1", readFailure()))
+      next(connection->prepare(selectFrom(table, columns) + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1", readFailure())),
+      rowidFrom(connection->prepare(
+          "SELECT rowid FROM " + sqlQuoted(table) + " WHERE rowid >= ?1 ORDER BY rowid LIMIT 1", readFailure()))
 {
 }
 
@@ -116,8 +119,31 @@ std::optional<std::int64_t> Dynaset::seek(Statement& statement, std::optional<st
     return statement.integer(0);
 }
 
+std::optional<std::int64_t> Dynaset::seekReadable(std::optional<std::int64_t> after)
+{
+    skipped.reset();
+    for (;;) {
+        try {
+            return after ? seek(next, after) : seek(first, std::nullopt);
+        } catch (const TooLongError& error) {
+            if (!skipped)
+                skipped = error.what();
+        }
+        // The record that failed has a rowid past `after`, so `after` + 1 cannot overflow; the rowids
+        // passed only grow, so this ends at the table's end.
+        Reset reset{rowidFrom};
+        rowidFrom.bind(1, Value(after ? *after + 1 : std::numeric_limits<std::int64_t>::min()));
+        if (!rowidFrom.step()) {
+            record.clear();
+            return std::nullopt;
+        }
+        after = rowidFrom.integer(0);
+    }
+}
+
 void Dynaset::MoveFirst()
 {
+    skipped.reset();
     current = seek(first, std::nullopt);
     if (!current)
         connection->fail("A tabela " + table + " do banco de dados " + connection->where() + " está vazia.");
@@ -127,13 +153,20 @@ void Dynaset::MoveNext()
 {
     if (!current)
         connection->fail("Não há registro atual na tabela " + table + ".");
-    current = seek(next, current);
+    current = seekReadable(current);
 }
 
 void advanceWithWrap(Dynaset& cursor)
 {
     cursor.MoveNext();
-    if (cursor.Eof())
+    if (!cursor.Eof())
+        return;
+    // The wrap passes over a first record too long as well, still telling the first one passed.
+    std::optional<std::string> passed = cursor.skipped;
+    cursor.current = cursor.seekReadable(std::nullopt);
+    if (!cursor.skipped)
+        cursor.skipped = std::move(passed);
+    if (!cursor.current)
         cursor.MoveFirst();
 }
 

@@ -32,12 +32,15 @@ private:
 // An updatable cursor over a whole table. It holds its place by rowid and no statement between
 // calls, so other connections can write while it stays open. Each move costs one index seek, which
 // also reads the record's fields: they read as they were at the move. A move to a record that
-// cannot be read throws RowError and leaves the cursor where it was.
+// cannot be read throws RowError and leaves the cursor where it was; only MoveNext passes over a
+// record that is merely too long, on to the next one that can be read.
 class Dynaset {
 public:
     void MoveFirst();
     void MoveNext();
     bool Eof() const { return !current; }
+    // Why the last move passed over records, the first of them told, or nothing when it did not.
+    const std::optional<std::string>& passedOver() const { return skipped; }
 
     // The named field of the current record; Null stays distinct from "".
     Value field(const std::string& name) const;
@@ -56,6 +59,9 @@ private:
     std::size_t columnIndex(const std::string& name) const;
     std::string readFailure() const;
     std::optional<std::int64_t> seek(Statement& statement, std::optional<std::int64_t> after);
+    // As seek() with `next`, past every record that is too long to read.
+    std::optional<std::int64_t> seekReadable(std::optional<std::int64_t> after);
+    friend void advanceWithWrap(Dynaset& cursor);
 
     std::shared_ptr<Connection> connection;
     std::string table;
@@ -64,10 +70,14 @@ private:
     std::vector<Value> record;
     Statement first;
     Statement next;
+    // The first rowid from a given one on, with no field read, to pass over a record that cannot be.
+    Statement rowidFrom;
+    std::optional<std::string> skipped;
     std::optional<std::vector<std::pair<std::string, Value>>> edits;
 };
 
-// Moves to the next record, and back to the first after the last, so the records come in a cycle.
+// Moves to the next record, and back to the first after the last, so the records come in a cycle;
+// records too long to read drop out of the cycle, and passedOver() tells of them.
 void advanceWithWrap(Dynaset& cursor);
 
 } // namespace kivo::store

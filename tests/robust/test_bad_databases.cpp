@@ -429,15 +429,18 @@ private slots:
         QTest::newRow("an oversized first question")
             << sql("UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 1;") << "passa do limite" << 1
             << nothingElse() << false;
+        // A phrase too long drops out of the cycle, told once when the flames are out; the phrases
+        // after it still come, in their order.
         QTest::newRow("an oversized question that a reveal reaches")
             << sql("UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 2;") << "" << 0
             << Check([](Damaged& d) {
                    Form1* f = d.oracle();
                    auto& shown = d.program.dialogs.messages;
+                   const QStringList questions = d.program.database.row(
+                       "SELECT (SELECT Perg FROM Pergs WHERE rowid = 3), (SELECT Perg FROM Pergs WHERE rowid = 4)");
                    QTest::keyClicks(f->TxtP, ";ab");
                    f->cmdPerg_Click();
-                   // The cycle starts again from the first question, and the news waits for the flames.
-                   QCOMPARE(f->pergAtual, FirstQuestion);
+                   QCOMPARE(f->pergAtual, questions[0]);
                    while (f->tmr->getEnabled()) {
                        QVERIFY(shown.isEmpty());
                        f->tmr_Timer();
@@ -446,6 +449,36 @@ private slots:
                    for (const QString& part :
                         {QStringLiteral("tabela Pergs"), d.file(), QStringLiteral("passa do limite")})
                        QVERIFY2(shown[0].prompt.contains(part), qPrintable(shown[0].prompt));
+                   shown.clear();
+                   QTest::keyClicks(f->TxtP, ";cd");
+                   f->cmdPerg_Click();
+                   QCOMPARE(f->pergAtual, questions[1]);
+                   while (f->tmr->getEnabled())
+                       f->tmr_Timer();
+               })
+            << false;
+        QTest::newRow("an oversized canned answer that the button reaches")
+            << sql("UPDATE Resps SET Resp = printf('%.*c', 30000000, 'x') WHERE rowid = 2;") << "" << 0
+            << Check([](Damaged& d) {
+                   Form1* f = d.oracle();
+                   auto& shown = d.program.dialogs.messages;
+                   const int count = d.program.database.row("SELECT count(*) FROM Resps").value(0).toInt();
+                   QStringList expected;
+                   for (int rowid = 1; rowid <= count; ++rowid) {
+                       if (rowid != 2)
+                           expected << d.program.database
+                                           .row(QStringLiteral("SELECT Resp FROM Resps WHERE rowid = %1").arg(rowid))
+                                           .value(0);
+                   }
+                   expected << expected.first();
+                   QStringList answers;
+                   for (qsizetype i = 0; i < expected.size(); ++i) {
+                       f->cmdPerg_Click();
+                       answers << f->lblResp->getCaption();
+                   }
+                   QCOMPARE(answers, expected);
+                   QCOMPARE(shown.size(), 1);
+                   QVERIFY2(shown[0].prompt.contains(QStringLiteral("passa do limite")), qPrintable(shown[0].prompt));
                    shown.clear();
                })
             << false;

@@ -265,23 +265,62 @@ private slots:
         TempDatabase db("DELETE FROM Pergs; INSERT INTO Pergs VALUES ('um'), (" + value + "), ('três');");
         Database database(db.file().toStdString());
         Dynaset cursor = database.CreateDynaset("Pergs");
+        cursor.MoveNext();
         if (read) {
-            cursor.MoveNext();
             QCOMPARE(cursor.field("Perg").toText()->size(), MaxPhraseBytes);
+            QVERIFY(!cursor.passedOver());
             return;
         }
-        try {
-            cursor.MoveNext();
-            QFAIL("the long phrase was read");
-        } catch (const RowError& error) {
-            const QString message = QString::fromUtf8(error.what());
-            QVERIFY2(message.contains("passa do limite de 65536 bytes") && message.contains(db.file()),
-                     qPrintable(message));
+        // The long phrase is passed over, and the move says so.
+        QCOMPARE(perg(cursor), std::string("três"));
+        QVERIFY(cursor.passedOver());
+        const QString message = QString::fromStdString(*cursor.passedOver());
+        QVERIFY2(message.contains("passa do limite de 65536 bytes") && message.contains(db.file()),
+                 qPrintable(message));
+        cursor.MoveFirst();
+        QVERIFY(!cursor.passedOver());
+    }
+
+    // Phrases too long to read drop out of the cycle, wherever they stand; the others keep their
+    // order. A move tells of the phrases it passed over, and only that move.
+    void aCycleGoesOnPastPhrasesTooLong_data()
+    {
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<QStringList>("cycle");
+        QTest::addColumn<QList<bool>>("told");
+
+        const QString tooLong = QStringLiteral("printf('%.*c', 100000, 'x')");
+        QTest::newRow("one in the middle")
+            << QStringList{"'um'", tooLong, "'três'"} << QStringList{"três", "um", "três", "um"}
+            << QList<bool>{true, false, true, false};
+        QTest::newRow("two in a row") << QStringList{"'um'", tooLong, tooLong, "'quatro'"}
+                                      << QStringList{"quatro", "um", "quatro"} << QList<bool>{true, false, true};
+        QTest::newRow("the last one, before the wrap")
+            << QStringList{"'um'", "'dois'", tooLong} << QStringList{"dois", "um", "dois", "um"}
+            << QList<bool>{false, true, false, true};
+        QTest::newRow("a blob of thirty megabytes") << QStringList{"'um'", "zeroblob(30000000)", "'três'"}
+                                                    << QStringList{"três", "um"} << QList<bool>{true, false};
+        QTest::newRow("every one but the first")
+            << QStringList{"'um'", tooLong, tooLong} << QStringList{"um", "um"} << QList<bool>{true, true};
+    }
+
+    void aCycleGoesOnPastPhrasesTooLong()
+    {
+        QFETCH(QStringList, phrases);
+        QFETCH(QStringList, cycle);
+        QFETCH(QList<bool>, told);
+        TempDatabase db("DELETE FROM Pergs; INSERT INTO Pergs VALUES (" + phrases.join("), (") + ");");
+        Database database(db.file().toStdString());
+        Dynaset cursor = database.CreateDynaset("Pergs");
+        QStringList seen;
+        QList<bool> passed;
+        for (qsizetype i = 0; i < cycle.size(); ++i) {
+            advanceWithWrap(cursor);
+            seen.append(QString::fromStdString(perg(cursor)));
+            passed.append(cursor.passedOver().has_value());
         }
-        // The cursor stays on the record it had, however often the move is tried.
-        QCOMPARE(perg(cursor), std::string("um"));
-        QVERIFY_THROWS_EXCEPTION(RowError, advanceWithWrap(cursor));
-        QCOMPARE(perg(cursor), std::string("um"));
+        QCOMPARE(seen, cycle);
+        QCOMPARE(passed, told);
     }
 
     // The program's statements never run away, but the file decides how much some of them have to
