@@ -170,7 +170,7 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
     const int rc = sqlite3_open_v2(path.c_str(), &opened, flags, nullptr);
     db.reset(opened);
     if (rc != SQLITE_OK)
-        fail("Não foi possível abrir o banco de dados " + where() + ": " + message() + ".");
+        fail("Não foi possível abrir o banco de dados " + where() + ": " + message(rc) + ".");
     sqlite3_extended_result_codes(raw(), 1);
     // Long enough for another program's short write, short enough to tell the user within 2 s.
     sqlite3_busy_timeout(raw(), 1500);
@@ -179,8 +179,8 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
                                                    {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
                                                    {SQLITE_DBCONFIG_ENABLE_VIEW, 0}};
     for (const auto& [option, on] : Protections) {
-        if (sqlite3_db_config(raw(), option, on, nullptr) != SQLITE_OK)
-            fail("Não foi possível proteger o banco de dados " + where() + ": " + message() + ".");
+        if (const int rc = sqlite3_db_config(raw(), option, on, nullptr))
+            fail("Não foi possível proteger o banco de dados " + where() + ": " + message(rc) + ".");
     }
     for (const auto& [limit, value] : Limits)
         sqlite3_limit(raw(), limit, value);
@@ -244,7 +244,7 @@ std::optional<std::string> Connection::findDamage()
         }
     } catch (const RowError&) {
         // Damage bad enough to stop the check itself.
-        found = message();
+        found = "a própria verificação não chegou ao fim";
     }
     if (found.empty())
         return std::nullopt;
@@ -271,9 +271,42 @@ std::string Connection::where() const
     return "\"" + path.string() + "\"";
 }
 
-std::string Connection::message() const
+std::string Connection::message(int rc) const
 {
-    return db ? sqlite3_errmsg(raw()) : "sem memória";
+    // The engine speaks English; the results a person may meet are told in Portuguese.
+    switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+        return "o arquivo está danificado";
+    case SQLITE_NOTADB:
+        return "o conteúdo não tem o formato do SQLite";
+    case SQLITE_BUSY:
+        return "o arquivo está em uso por outro programa";
+    case SQLITE_LOCKED:
+        return "uma tabela está bloqueada por outra operação";
+    case SQLITE_READONLY:
+        return "o arquivo só pode ser lido, não gravado";
+    case SQLITE_CANTOPEN:
+        return "o arquivo não pode ser aberto";
+    case SQLITE_FULL:
+        return "o disco está cheio";
+    case SQLITE_IOERR:
+        return "houve um erro de leitura ou gravação no disco";
+    case SQLITE_PERM:
+        return "o sistema não dá permissão para isso";
+    case SQLITE_AUTH:
+        return "o acesso foi negado";
+    case SQLITE_TOOBIG:
+        return "um texto passa do limite de " + std::to_string(MaxPhraseBytes) + " bytes";
+    case SQLITE_NOMEM:
+        return "falta memória";
+    case SQLITE_INTERRUPT:
+        return "a operação foi interrompida";
+    case SQLITE_CONSTRAINT:
+        return "um registro fere uma regra do banco de dados";
+    case SQLITE_SCHEMA:
+        return "a estrutura do banco de dados mudou durante a operação";
+    }
+    return db ? sqlite3_errmsg(raw()) : sqlite3_errstr(rc);
 }
 
 void Connection::fail(const std::string& text) const
@@ -285,17 +318,17 @@ void Connection::failOn(int rc, const std::string& what) const
 {
     switch (rc & 0xff) {
     case SQLITE_BUSY:
-        fail("O banco de dados " + where() + " está em uso por outro programa: " + message() + ".");
+        fail("O banco de dados " + where() + " está em uso por outro programa.");
     case SQLITE_INTERRUPT:
         if (overrun)
             fail(what + ": a operação ia longe demais e foi interrompida, sem gravar nada.");
         break;
     case SQLITE_TOOBIG:
-        throw TooLongError(what + ": um texto passa do limite de " + std::to_string(MaxPhraseBytes) + " bytes.");
+        throw TooLongError(what + ": " + message(rc) + ".");
     case SQLITE_CORRUPT:
-        throw RowError(what + ": o arquivo está danificado (" + message() + ").");
+        throw RowError(what + ": " + message(rc) + ".");
     }
-    fail(what + ": " + message() + ".");
+    fail(what + ": " + message(rc) + ".");
 }
 
 Transaction::Transaction(Connection& connection) : connection(connection)

@@ -104,8 +104,9 @@ public:
     const std::filesystem::path& file() const { return path; }
     // The file's name, quoted, for messages.
     std::string where() const;
-    // The engine's words for its last failure.
-    std::string message() const;
+    // Words for the engine's result `rc`: Portuguese for those a person may meet, else the
+    // engine's own for its last failure.
+    std::string message(int rc) const;
     [[noreturn]] void fail(const std::string& text) const;
     // As fail(), but a file that another program holds is told apart from every other failure.
     [[noreturn]] void failOn(int rc, const std::string& what) const;

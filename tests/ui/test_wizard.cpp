@@ -833,7 +833,7 @@ private slots:
         QTest::addColumn<bool>("locked");
         QTest::addColumn<QString>("why");
         QTest::newRow("Config has no row") << false << "Config";
-        QTest::newRow("another program is writing to the database") << true << "locked";
+        QTest::newRow("another program is writing to the database") << true << "em uso por outro programa";
     }
 
     void aFailedSaveSaysWhyAndKeepsEveryEdit()

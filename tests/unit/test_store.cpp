@@ -400,6 +400,70 @@ private slots:
         }
     }
 
+    // What the engine says is English; what a person reads names the file and the fault in
+    // Portuguese.
+    void engineFailuresAreToldInPortuguese_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("a file that is not SQLite") << "not sqlite" << SQLITE_NOTADB << "não tem o formato do SQLite";
+        QTest::newRow("a file another program holds") << "held" << SQLITE_BUSY << "em uso por outro programa";
+        QTest::newRow("a write to a file opened to read") << "read only" << SQLITE_READONLY << "só pode ser lido";
+        QTest::newRow("a row that breaks a rule of the table")
+            << "constraint" << SQLITE_CONSTRAINT << "fere uma regra do banco de dados";
+        QTest::newRow("a value too long to write") << "too long" << SQLITE_TOOBIG << "passa do limite de 65536 bytes";
+        QTest::newRow("a damaged page") << "damaged" << SQLITE_CORRUPT << "está danificado";
+    }
+
+    void engineFailuresAreToldInPortuguese()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, code);
+        QFETCH(QString, words);
+        TempDatabase db("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO Resps(Resp) SELECT printf('Resposta %d', i) FROM n;");
+        const std::string file = db.file().toStdString();
+        sqlite3* other = nullptr;
+        if (failure == "not sqlite") {
+            QFile garbage(db.file());
+            QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            garbage.write(QByteArray("Pergs;Resps;Config\n").repeated(300));
+        } else if (failure == "held") {
+            sqlite3_open(db.file().toUtf8().constData(), &other);
+            sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        } else if (failure == "damaged") {
+            QFile pages(db.file());
+            QVERIFY(pages.open(QIODevice::ReadWrite));
+            QVERIFY(pages.seek(pages.size() - 4096));
+            pages.write(QByteArray(4096, '\xff'));
+        }
+        QString message;
+        try {
+            Connection connection(file, failure == "read only" ? Connection::Access::ReadOnly
+                                                               : Connection::Access::ReadWrite);
+            if (failure == "read only") {
+                connection.exec("UPDATE Config SET lbl1caption = 'x'");
+            } else if (failure == "constraint") {
+                connection.exec("INSERT INTO Resps(rowid, Resp) SELECT rowid, Resp FROM Resps LIMIT 1");
+            } else if (failure == "too long") {
+                Statement update = connection.prepare("UPDATE Config SET lbl1caption = ?1");
+                update.bind(1, Value(std::string(2 * MaxPhraseBytes + 1, 'x')));
+            } else if (failure == "damaged") {
+                Statement all = connection.prepare("SELECT group_concat(Resp) FROM Resps");
+                all.step();
+            }
+            QFAIL("nothing failed");
+        } catch (const StoreError& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        if (other)
+            sqlite3_close(other);
+        QVERIFY2(message.contains(db.file()), qPrintable(message));
+        QVERIFY2(message.contains(words), qPrintable(message));
+        QVERIFY2(!message.contains(QString::fromUtf8(sqlite3_errstr(code))), qPrintable(message));
+    }
+
     void lockedFileFailsTheUpdateAndLeavesTheRow()
     {
         TempDatabase db;
