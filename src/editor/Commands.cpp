@@ -43,6 +43,13 @@ InsertPhrases::InsertPhrases(PhraseModel& model, int row, QStringList texts, con
 void InsertPhrases::undo()
 {
     model.removePhrases(row, static_cast<int>(texts.size()));
+    // The stack deletes a command that is obsolete once undone.
+    setObsolete(dropping);
+}
+
+bool InsertPhrases::insertsOneEmptyRow() const
+{
+    return texts.size() == 1 && row < model.rowCount() && model.phrase(row).isEmpty();
 }
 
 void InsertPhrases::redo()

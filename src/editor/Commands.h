@@ -37,10 +37,16 @@ public:
     void undo() override;
     void redo() override;
 
+    // True while it stands for one row that is still empty.
+    bool insertsOneEmptyRow() const;
+    // Its next undo also takes it out of the history, so that it cannot be redone.
+    void dropOnUndo() { dropping = true; }
+
 private:
     PhraseModel& model;
     int row;
     QStringList texts;
+    bool dropping = false;
 };
 
 class RemovePhrases : public QUndoCommand {

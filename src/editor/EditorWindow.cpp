@@ -38,6 +38,16 @@ public:
     }
 };
 
+// `keys`, then the platform's standard keys for `standard` that are not among them.
+QList<QKeySequence> withStandard(QList<QKeySequence> keys, QKeySequence::StandardKey standard)
+{
+    for (const QKeySequence& key : QKeySequence::keyBindings(standard)) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
 QTableView* makeView(const QString& name, QWidget* parent)
 {
     auto* view = new QTableView(parent);
@@ -106,10 +116,16 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
     QAction* down = addAction(edit, QStringLiteral("downAction"), QStringLiteral("D&escer"),
                               {QKeySequence(Qt::CTRL | Qt::Key_Down)}, &EditorWindow::downTriggered);
     edit->addSeparator();
+    // Qt's standard keys for the previous tab name Backtab, which no keyboard has; the keys a
+    // person presses come first, so the menu shows them.
     addAction(edit, QStringLiteral("nextTabAction"), QStringLiteral("Próxima a&ba"),
-              QKeySequence::keyBindings(QKeySequence::NextChild), &EditorWindow::nextTabTriggered);
+              withStandard({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                           QKeySequence::NextChild),
+              &EditorWindow::nextTabTriggered);
     addAction(edit, QStringLiteral("previousTabAction"), QStringLiteral("Aba an&terior"),
-              QKeySequence::keyBindings(QKeySequence::PreviousChild), &EditorWindow::previousTabTriggered);
+              withStandard({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                           QKeySequence::PreviousChild),
+              &EditorWindow::previousTabTriggered);
     editing = {save, import, exportAction, insert, remove, up, down};
 
     QToolBar* bar = addToolBar(QStringLiteral("Frases"));
@@ -125,6 +141,14 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
     connect(history, &QUndoGroup::canRedoChanged, this, &EditorWindow::updateState);
     connect(history, &QUndoGroup::cleanChanged, this, &EditorWindow::updateState);
     connect(history, &QUndoGroup::indexChanged, this, &EditorWindow::updateState);
+    for (QTableView* view : views) {
+        // Escape leaves a new row that has no word yet as if Insert had never been pressed.
+        connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                    if (open)
+                        open->settleEmptyRow(hint == QAbstractItemDelegate::RevertModelCache);
+                });
+    }
     connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         QTableView* view = views[static_cast<std::size_t>(tab)];
         view->setFocus();
@@ -333,7 +357,7 @@ void EditorWindow::insertTriggered()
     finishEditing();
     PhraseModel& model = *currentModel();
     const int row = currentRow() + 1;
-    open->insertAfter(model, row - 1, {QString()});
+    open->insertEmptyAfter(model, row - 1);
     currentView()->edit(model.index(row, PhraseModel::PhraseColumn));
 }
 

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace kivo::editor {
 
 PhraseDocument::PhraseDocument(const QString& file, int pageSize, QObject* parent)
@@ -27,6 +29,24 @@ PhraseModel& PhraseDocument::model(store::PhraseTable table)
 void PhraseDocument::insertAfter(PhraseModel& model, int row, const QStringList& texts)
 {
     undo.push(new InsertPhrases(model, row + 1, texts, QStringLiteral("inserção")));
+}
+
+void PhraseDocument::insertEmptyAfter(PhraseModel& model, int row)
+{
+    emptyRow = new InsertPhrases(model, row + 1, {QString()}, QStringLiteral("inserção"));
+    undo.push(emptyRow);
+}
+
+void PhraseDocument::settleEmptyRow(bool withdraw)
+{
+    InsertPhrases* step = std::exchange(emptyRow, nullptr);
+    // Still in the stack, and still its last step: then it is alive and nothing came after it.
+    const bool last =
+        step && undo.index() > 0 && undo.index() == undo.count() && undo.command(undo.index() - 1) == step;
+    if (!withdraw || !last || !step->insertsOneEmptyRow())
+        return;
+    step->dropOnUndo();
+    undo.undo();
 }
 
 void PhraseDocument::remove(PhraseModel& model, const QList<int>& rows)

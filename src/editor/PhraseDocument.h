@@ -11,6 +11,8 @@
 
 namespace kivo::editor {
 
+class InsertPhrases;
+
 // An open phrase file with its two lists and their undo history. The operations that can fail
 // answer with the reason, in words for the user, and leave the lists as they were.
 class PhraseDocument : public QObject {
@@ -29,6 +31,11 @@ public:
 
     // Each of these is one step of the undo history.
     void insertAfter(PhraseModel& model, int row, const QStringList& texts);
+    // An empty row after `row` for the user to write in.
+    void insertEmptyAfter(PhraseModel& model, int row);
+    // Takes back the row of insertEmptyAfter() while it is the last step and still empty, so that a
+    // row left without a word leaves nothing behind, not even a step to redo; or only forgets it.
+    void settleEmptyRow(bool withdraw);
     void remove(PhraseModel& model, const QList<int>& rows);
     // False, and nothing moved, when a row has no place to go.
     bool move(PhraseModel& model, const QList<int>& rows, int by);
@@ -43,6 +50,8 @@ private:
     QUndoStack undo;
     PhraseModel pergs;
     PhraseModel resps;
+    // The step of the last empty row inserted, until it is settled; the stack owns it.
+    InsertPhrases* emptyRow = nullptr;
 };
 
 } // namespace kivo::editor

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     kivo::editor::QtDialogs dialogs;
     kivo::editor::EditorWindow window(dialogs);
     window.show();
+    // On a display with no window manager nobody else gives the window the keyboard.
+    window.activateWindow();
     window.openFile(
         QString::fromStdString(kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
     return QApplication::exec();

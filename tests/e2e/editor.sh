@@ -10,7 +10,12 @@ question="Quem vai ganhar o jogo de hoje"
 (cd "$WORK/app" && exec ./kivo-frases) >"$WORK/kivo-frases.log" 2>&1 &
 APP_PID=$!
 win=$(wait_window "Frases do Kivo")
-xdotool windowfocus --sync "$win"
+# The editor takes the keyboard itself: nobody gives it the focus on this bare display.
+for _ in $(seq 40); do
+    [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$win" ] && break
+    sleep 0.05
+done
+[ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$win" ] || fail "the editor does not have the keyboard focus"
 xdotool key Insert
 xdotool type --delay 30 "$question"
 xdotool key Return ctrl+Up
@@ -22,6 +27,12 @@ sleep 0.3
 [ "$(xdotool getwindowname "$win")" = "Frases do Kivo" ] || fail "the title still shows an unsaved change"
 first=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
 [ "$first" = "$question" ] || fail "the first question in the file is '$first'"
+# Each key that changes tab, then Delete: a key that fails leaves Delete on the questions.
+counts() { sqlite3 "$WORK/app/Kivo.mdb" "SELECT (SELECT count(*) FROM Pergs) || ' ' || (SELECT count(*) FROM Resps)"; }
+read -r questions answers < <(counts)
+xdotool key ctrl+shift+Tab Delete ctrl+Prior ctrl+Next Delete ctrl+Tab ctrl+s
+sleep 0.3
+[ "$(counts)" = "$questions $((answers - 2))" ] || fail "the tab keys: questions and answers are now $(counts)"
 xdotool key ctrl+q
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "the editor ended with status $EXIT_STATUS"

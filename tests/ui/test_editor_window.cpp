@@ -58,8 +58,12 @@ struct Editor {
                     continue;
                 QWidget* focus = QApplication::focusWidget();
                 QVERIFY2(focus, qPrintable(key));
+                const QKeyCombination combination = QKeySequence(stroke)[0];
                 if (key.startsWith(QLatin1String("type:")))
                     QTest::keyClicks(focus, stroke);
+                else if (combination.key() == Qt::Key_Tab && combination.keyboardModifiers() & Qt::ShiftModifier)
+                    // An X server sends Shift+Tab as Backtab, Shift still held.
+                    QTest::keyClick(focus, Qt::Key_Backtab, combination.keyboardModifiers());
                 else
                     QTest::keySequence(focus, QKeySequence(stroke));
                 // A cell's editor closes on Enter through a queued call, as between two real key presses.
@@ -143,6 +147,24 @@ private slots:
             << QStringList{"Ctrl+Down", "Ctrl+Z"} << Five << false << Five << 0;
         QTest::newRow("Ctrl+Tab changes to the answers") << QStringList{"Ctrl+Tab"} << Five << false << Five << 1;
         QTest::newRow("Ctrl+Tab twice comes back") << QStringList{"Ctrl+Tab", "Ctrl+Tab"} << Five << false << Five << 0;
+        QTest::newRow("Ctrl+Shift+Tab changes back")
+            << QStringList{"Ctrl+Tab", "Ctrl+Shift+Tab"} << Five << false << Five << 0;
+        QTest::newRow("Ctrl+Shift+Tab from the first tab goes round")
+            << QStringList{"Ctrl+Shift+Tab"} << Five << false << Five << 1;
+        QTest::newRow("Ctrl+PgDown changes forward") << QStringList{"Ctrl+PgDown"} << Five << false << Five << 1;
+        QTest::newRow("Ctrl+PgUp from the first tab goes round")
+            << QStringList{"Ctrl+PgUp"} << Five << false << Five << 1;
+        QTest::newRow("Ctrl+PgUp changes back")
+            << QStringList{"Ctrl+PgDown", "Ctrl+PgUp"} << Five << false << Five << 0;
+        QTest::newRow("Insert then Escape leaves nothing behind")
+            << QStringList{"Insert", "Escape"} << Five << false << Five << 0;
+        QTest::newRow("Insert then Escape takes back the new row only")
+            << QStringList{"Delete", "Insert", "Escape", "Ctrl+Z"} << Five << false << Five << 0;
+        QTest::newRow("Insert then Escape leaves nothing to redo")
+            << QStringList{"Insert", "Escape", "Ctrl+Shift+Z"} << Five << false << Five << 0;
+        QTest::newRow("Escape in a later edit keeps an empty row ended with Enter")
+            << QStringList{"Insert", "Return", "Down", "Up", "F2", "type:x", "Escape"}
+            << QStringList{"um", "", "dois", "três", "quatro", "cinco"} << true << Five << 0;
         QTest::newRow("Ctrl+Z brings back the tab of the edit")
             << QStringList{"Delete", "Ctrl+Tab", "Ctrl+Z"} << Five << false << Five << 0;
     }
@@ -160,6 +182,24 @@ private slots:
         QFETCH(int, tab);
         QCOMPARE(QApplication::focusWidget(), editor.view(tab == 0 ? "questionsView" : "answersView"));
         QCOMPARE(editor.dialogs.told, QStringList());
+    }
+
+    // The menu shows the keys to press, not Qt's name for one that no keyboard has.
+    void theMenuShowsTheTabKeys_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("next tab") << "nextTabAction"
+                                  << "Ctrl+Tab";
+        QTest::newRow("previous tab") << "previousTabAction"
+                                      << "Ctrl+Shift+Tab";
+    }
+
+    void theMenuShowsTheTabKeys()
+    {
+        QFETCH(QString, action);
+        Editor editor;
+        QTEST(editor.action(action.toLatin1().constData())->shortcut().toString(), "keys");
     }
 
     void closing_data()
