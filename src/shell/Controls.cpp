@@ -9,6 +9,9 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace kivo {
 
@@ -359,7 +362,30 @@ void ComboBox::showPopup()
 {
     choosing = true;
     QComboBox::showPopup();
+    widenList();
     view()->window()->installEventFilter(this);
+}
+
+void ComboBox::widenList()
+{
+    // An editable box opens its list as wide as itself, and long font names would lose their middle.
+    QWidget* list = view()->window();
+    int widest = 0;
+    for (int row = 0; row < count(); ++row)
+        widest = std::max(widest, view()->sizeHintForIndex(model()->index(row, modelColumn())).width());
+    const int needed = widest + list->width() - view()->viewport()->width();
+    if (needed <= list->width())
+        return;
+    QRect wider = list->geometry();
+    wider.setWidth(needed);
+    // Wider to the right, unless the screen ends there.
+    if (const QScreen* shown = list->screen()) {
+        const QRect room = shown->availableGeometry();
+        wider.setWidth(std::min(wider.width(), room.width()));
+        if (wider.right() > room.right())
+            wider.moveRight(room.right());
+    }
+    list->setGeometry(wider);
 }
 
 bool ComboBox::eventFilter(QObject* watched, QEvent* event)

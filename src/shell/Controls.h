@@ -187,6 +187,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the open list wide enough to show each item whole.
+    void widenList();
+
     // True while the user is choosing from the list, so that the box's activation is a Click.
     bool choosing = false;
 };

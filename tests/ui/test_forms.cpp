@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -519,6 +520,55 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(ran, clicks);
         QTEST(combo->getText(), "text");
+    }
+
+    // The open list shows every name whole, however long, and stays on the screen.
+    void comboBoxListShowsEachItemWhole_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("atRightEdge");
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("Fonte de nome bem comprido número %1").arg(i);
+        QTest::newRow("short names") << QStringList{"Arial", "Courier"} << false;
+        QTest::newRow("names longer than the box")
+            << QStringList{"DejaVu Sans Condensed", "DejaVu Serif Condensed", "Arial"} << false;
+        QTest::newRow("long names in a list that scrolls") << many << false;
+        QTest::newRow("long names in a box at the screen's right edge")
+            << QStringList{"DejaVu Sans Condensed", "DejaVu Serif Condensed"} << true;
+    }
+
+    void comboBoxListShowsEachItemWhole()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(bool, atRightEdge);
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        QVERIFY(QTest::qWaitForWindowActive(a));
+        const QRect screen = a->screen()->availableGeometry();
+        if (atRightEdge)
+            a->move(screen.right() - a->frameGeometry().width() + 1, a->y());
+        auto* combo = place<ComboBox>(a, QStringLiteral("combo"), a->width() * 15 - 1500, 0, 1500, 315);
+        combo->show();
+        for (const QString& item : items)
+            combo->appendItem(item);
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int row = 0; row < combo->count(); ++row) {
+            const int wanted = list->sizeHintForIndex(list->model()->index(row, 0)).width();
+            QVERIFY2(list->viewport()->width() >= wanted, qPrintable(QStringLiteral("%1 wants %2, the list has %3")
+                                                                         .arg(items[row])
+                                                                         .arg(wanted)
+                                                                         .arg(list->viewport()->width())));
+        }
+        const QRect popup = list->window()->geometry();
+        QVERIFY(popup.width() >= combo->width());
+        QVERIFY2(
+            screen.contains(popup),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(popup.x()).arg(popup.y()).arg(popup.width()).arg(popup.height())));
+        combo->hidePopup();
     }
 
     void timerTicksAfterOneIntervalAndStopsAtOnce()
