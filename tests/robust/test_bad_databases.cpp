@@ -499,7 +499,8 @@ private slots:
                    toldWhileRunning("danificado")(d);
                })
             << false;
-        QTest::newRow("a read-only file when saving") << readOnly() << "" << 0 << refusesTheSave("só pode ser lido") << false;
+        QTest::newRow("a read-only file when saving")
+            << readOnly() << "" << 0 << refusesTheSave("só pode ser lido") << false;
         QTest::newRow("a write transaction of the sqlite3 tool when saving")
             << heldBySqlite3("BEGIN IMMEDIATE; UPDATE Pergs SET Perg = Perg;") << "" << 0
             << refusesTheSave("em uso por outro programa") << false;
