@@ -79,13 +79,19 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
 
 Form1::~Form1() = default;
 
-void Form1::showEvent(QShowEvent* event)
+void Form1::paintEvent(QPaintEvent* event)
 {
-    Form::showEvent(event);
+    Form::paintEvent(event);
+    // The whole file is checked in the background once the window is on the screen: start-up has
+    // checked what it reads, and the check's first reads would hold back a large file's first paint.
+    if (!check)
+        QTimer::singleShot(0, this, [this] { startBackgroundCheck(); });
+}
+
+void Form1::startBackgroundCheck()
+{
     if (check || !dbFrases)
         return;
-    // The whole file is checked once the window shows, in the background: start-up has checked
-    // what it reads, and a large file must not hold the window back.
     check = std::make_unique<store::BackgroundCheck>(dbFrases->path(), [this](const auto& damage) {
         if (damage) {
             const QString text =

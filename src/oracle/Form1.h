@@ -54,10 +54,11 @@ public:
     void lblopt_DblClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void readCurrentQuestion();
+    void startBackgroundCheck();
     // A damaged record ends the cycle early: the cursor starts again from the first record. A
     // phrase too long to read drops out of the cycle. Either is told, and the show goes on with the
     // phrases that can be read.
