@@ -1,10 +1,8 @@
 #include "EditorDialogs.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTranslator>
 
 namespace kivo::editor {
 
@@ -14,15 +12,6 @@ const QString Title = QStringLiteral("Frases do Kivo");
 const QString TextFiles = QStringLiteral("Textos (*.txt);;Todos os arquivos (*)");
 
 } // namespace
-
-bool installQtTranslations()
-{
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral(":/translations/qtbase_pt_BR.qm")))
-        return QCoreApplication::installTranslator(translator);
-    delete translator;
-    return false;
-}
 
 void QtDialogs::tell(QWidget* parent, const QString& message)
 {

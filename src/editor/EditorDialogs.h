@@ -21,10 +21,6 @@ public:
     virtual QString textFileToExport(QWidget* parent, const QString& suggestion) = 0;
 };
 
-// Qt's own dialogs and buttons in Portuguese, whatever the locale; false when the catalogue
-// built into the program cannot be read.
-bool installQtTranslations();
-
 // Qt's own dialogs, in Portuguese.
 class QtDialogs : public EditorDialogs {
 public:

@@ -1,6 +1,7 @@
 // Frases do Kivo: edits the questions and canned answers of the Kivo.mdb beside the program.
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
+#include "shell/QtTranslations.h"
 #include "store/Connection.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Frases do Kivo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kivo-frases.png")));
-    kivo::editor::installQtTranslations();
+    kivo::installQtTranslations();
     kivo::editor::QtDialogs dialogs;
     kivo::editor::EditorWindow window(dialogs);
     window.show();

@@ -2,10 +2,10 @@
 
 #include "Fonts.h"
 #include "FormManager.h"
+#include "QtTranslations.h"
 
 #include <QFont>
 #include <QStyleFactory>
-#include <QTranslator>
 
 #include <cstdlib>
 #include <exception>
@@ -26,17 +26,6 @@ void applyPlatformLook()
     font.setPointSizeF(8.25);
     fonts::fitStandIn(font);
     QApplication::setFont(font);
-}
-
-bool installQtTranslations()
-{
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral(":/translations/qtbase_pt_BR.qm"))) {
-        qWarning("Kivo: the Portuguese texts of the standard dialogs are missing; they stay in English.");
-        delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)

@@ -32,8 +32,4 @@ void choosePlatform();
 // Shared by the program and the tests, so both draw with the same look and fonts.
 void applyPlatformLook();
 
-// Qt's own dialogs and buttons in Portuguese, like the rest of the program, whatever the locale.
-// False, with a warning, when the built-in catalogue cannot be read.
-bool installQtTranslations();
-
 } // namespace kivo

@@ -18,8 +18,8 @@ namespace {
 const std::string PhraseFileName = "Kivo.mdb";
 
 // The engine calls back every WorkTick steps of its virtual machine. Reading or writing a record
-// takes a few dozen, and the file's own check counts as one; a statement still at work after a
-// million is running away.
+// takes a few dozen, so a statement still at work after a million is running away; the file's own
+// check grows with the file and gets a tick more for each of its pages (findDamage).
 constexpr int WorkTick = 1000;
 constexpr int WorkBudget = 1000;
 

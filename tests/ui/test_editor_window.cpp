@@ -1,5 +1,6 @@
 // "Frases do Kivo" as a performer drives it: from the keyboard, through its menus, and closing it.
 #include "editor/EditorWindow.h"
+#include "shell/QtTranslations.h"
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
 
@@ -104,7 +105,7 @@ private slots:
     // The file dialogs are Qt's own: their buttons must speak Portuguese too.
     void qtSpeaksPortuguese()
     {
-        QVERIFY(editor::installQtTranslations());
+        QVERIFY(installQtTranslations());
         QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Abrir"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     }
