@@ -2,8 +2,8 @@
 // thousand reveals leave behind.
 #include "Figures.h"
 
-#include "oracle/Form1.h"
 #include "support/TestSupport.h"
+#include "windows/oracle/Form1.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -2,8 +2,8 @@
 // counts and repaints, for a growing number of screen fonts.
 #include "Figures.h"
 
-#include "oracle/Form1.h"
 #include "support/TestSupport.h"
+#include "windows/oracle/Form1.h"
 
 #include <QTest>
 

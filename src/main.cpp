@@ -1,10 +1,10 @@
-#include "FormNames.h"
-#include "Forms.h"
-#include "credits/SystemInfo.h"
 #include "shell/Application.h"
 #include "shell/Dialogs.h"
 #include "shell/FormManager.h"
 #include "shell/ScreenFonts.h"
+#include "windows/FormNames.h"
+#include "windows/Forms.h"
+#include "windows/credits/SystemInfo.h"
 
 int main(int argc, char** argv)
 {

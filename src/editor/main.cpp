@@ -1,8 +1,8 @@
 // Frases do Kivo: edits the questions and canned answers of the Kivo.mdb beside the program.
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
-#include "shell/QtTranslations.h"
 #include "store/Connection.h"
+#include "translations/QtTranslations.h"
 
 #include <QApplication>
 #include <QIcon>

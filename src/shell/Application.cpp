@@ -2,7 +2,7 @@
 
 #include "Fonts.h"
 #include "FormManager.h"
-#include "QtTranslations.h"
+#include "translations/QtTranslations.h"
 
 #include <QFont>
 #include <QStyleFactory>

@@ -3,13 +3,13 @@
 // the show go on, telling what it found. Every message comes within 2 seconds; nothing stored in a
 // file runs; the file's bytes never change, except through a save that succeeds and changes only
 // the Config row; the folder never grows.
-#include "credits/frmAbout.h"
-#include "oracle/Form1.h"
 #include "shell/Application.h"
 #include "shell/Colors.h"
 #include "support/TestSupport.h"
-#include "wizard/FrmConfig.h"
-#include "wizard/Frmcarrega.h"
+#include "windows/credits/frmAbout.h"
+#include "windows/oracle/Form1.h"
+#include "windows/wizard/FrmConfig.h"
+#include "windows/wizard/Frmcarrega.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // A seeded storm of 100,000 user events on the live windows, the oracle's invariants checked after
 // every one. Set KIVO_SEED to replay a storm; a failure names its seed and the events before it.
-#include "credits/frmAbout.h"
-#include "oracle/Form1.h"
 #include "support/TestSupport.h"
-#include "wizard/FrmConfig.h"
-#include "wizard/Frmcarrega.h"
+#include "windows/credits/frmAbout.h"
+#include "windows/oracle/Form1.h"
+#include "windows/wizard/FrmConfig.h"
+#include "windows/wizard/Frmcarrega.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "Forms.h"
 #include "shell/Form.h"
+#include "windows/Forms.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "credits/SystemInfo.h"
 #include "shell/FormManager.h"
 #include "support/ShellSupport.h"
 #include "support/StoreSupport.h"
+#include "windows/credits/SystemInfo.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 // Renders the README's screenshots of every window from the program's own forms, headless:
 // kivo-screenshots OUTPUT_DIR
-#include "credits/frmAbout.h"
-#include "oracle/Form1.h"
 #include "shell/Application.h"
 #include "support/TestSupport.h"
-#include "wizard/FrmConfig.h"
-#include "wizard/Frmcarrega.h"
+#include "windows/credits/frmAbout.h"
+#include "windows/oracle/Form1.h"
+#include "windows/wizard/FrmConfig.h"
+#include "windows/wizard/Frmcarrega.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "FormNames.h"
 #include "shell/Application.h"
 #include "shell/Form.h"
 #include "support/TestSupport.h"
+#include "windows/FormNames.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "credits/SystemInfo.h"
-#include "credits/frmAbout.h"
-#include "oracle/Form1.h"
 #include "support/TestSupport.h"
+#include "windows/credits/SystemInfo.h"
+#include "windows/credits/frmAbout.h"
+#include "windows/oracle/Form1.h"
 
 #include <QTest>
 

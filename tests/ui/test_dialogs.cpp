@@ -1,6 +1,6 @@
 #include "shell/Application.h"
 #include "shell/Dialogs.h"
-#include "shell/QtTranslations.h"
+#include "translations/QtTranslations.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>

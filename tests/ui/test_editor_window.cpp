@@ -1,8 +1,8 @@
 // "Frases do Kivo" as a performer drives it: from the keyboard, through its menus, and closing it.
 #include "editor/EditorWindow.h"
-#include "shell/QtTranslations.h"
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
+#include "translations/QtTranslations.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "FormNames.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
 #include "support/TestSupport.h"
+#include "windows/FormNames.h"
 
 #include <QTest>
 

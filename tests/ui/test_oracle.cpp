@@ -1,6 +1,6 @@
-#include "oracle/Form1.h"
 #include "shell/Twips.h"
 #include "support/TestSupport.h"
+#include "windows/oracle/Form1.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "oracle/Form1.h"
 #include "shell/Colors.h"
 #include "store/Appearance.h"
 #include "support/TestSupport.h"
+#include "windows/oracle/Form1.h"
 
 #include <QInputMethodEvent>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "FormNames.h"
 #include "shell/Form.h"
 #include "shell/Twips.h"
 #include "support/TestSupport.h"
+#include "windows/FormNames.h"
 
 #include <QScreen>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "credits/frmAbout.h"
-#include "oracle/Form1.h"
 #include "shell/Colors.h"
 #include "shell/Twips.h"
 #include "support/TestSupport.h"
-#include "wizard/Backdrop.h"
-#include "wizard/FrmConfig.h"
-#include "wizard/Frmcarrega.h"
+#include "windows/credits/frmAbout.h"
+#include "windows/oracle/Form1.h"
+#include "windows/wizard/Backdrop.h"
+#include "windows/wizard/FrmConfig.h"
+#include "windows/wizard/Frmcarrega.h"
 
 #include <QDir>
 #include <QFile>

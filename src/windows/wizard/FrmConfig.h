@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormNames.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
+#include "windows/FormNames.h"
 
 #include <QPixmap>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FormNames.h"
 #include "SystemInfo.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
+#include "windows/FormNames.h"
 
 #include <functional>
 #include <map>

@@ -1,9 +1,9 @@
 #include "FrmConfig.h"
 
-#include "credits/frmAbout.h"
 #include "shell/Dialogs.h"
 #include "shell/FormManager.h"
 #include "store/Appearance.h"
+#include "windows/credits/frmAbout.h"
 
 #include <optional>
 

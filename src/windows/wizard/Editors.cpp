@@ -1,8 +1,8 @@
 #include "FrmConfig.h"
 
-#include "oracle/Form1.h"
 #include "shell/Dialogs.h"
 #include "shell/FormManager.h"
+#include "windows/oracle/Form1.h"
 
 namespace kivo {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FormNames.h"
 #include "shell/Controls.h"
 #include "shell/Form.h"
 #include "shell/PictureClip.h"
 #include "store/BackgroundCheck.h"
 #include "store/Database.h"
+#include "windows/FormNames.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "Forms.h"
+#include "windows/Forms.h"
 
-#include "credits/frmAbout.h"
-#include "oracle/Form1.h"
 #include "shell/FormManager.h"
-#include "wizard/FrmConfig.h"
-#include "wizard/Frmcarrega.h"
+#include "windows/credits/frmAbout.h"
+#include "windows/oracle/Form1.h"
+#include "windows/wizard/FrmConfig.h"
+#include "windows/wizard/Frmcarrega.h"
 
 namespace kivo {
 
