@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 
 #include <algorithm>
 
@@ -126,6 +128,26 @@ void Control::useFont(const QString& name, double points, bool bold, bool italic
         f.setItalic(italic);
         f.setUnderline(underline);
     });
+}
+
+bool Control::getVisible() const
+{
+    return self->isVisibleTo(self->parentWidget());
+}
+
+void Control::letVisible(bool on)
+{
+    self->setVisible(on);
+}
+
+bool Control::getEnabled() const
+{
+    return self->isEnabledTo(self->parentWidget());
+}
+
+void Control::letEnabled(bool on)
+{
+    self->setEnabled(on);
 }
 
 Label::Label(QWidget* container) : QLabel(container), Control(this)
@@ -488,6 +510,7 @@ Gauge::Gauge(QWidget* container) : QProgressBar(container), Control(this)
     setRange(0, gaugeMax);
     setValue(0);
     setAlignment(Qt::AlignCenter);
+    setTextVisible(false);
 }
 
 void Gauge::letMax(std::int16_t max)
@@ -504,6 +527,24 @@ void Gauge::letValue(std::int16_t value)
     // The bar repaints itself at once whenever what it shows changes.
     setValue(std::clamp<int>(gaugeValue, 0, std::max<int>(0, gaugeMax)));
     runHandler(onChange);
+}
+
+qint64 Gauge::barLength() const
+{
+    QStyleOptionProgressBar option;
+    option.initFrom(this);
+    const int contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this).width();
+    const qint64 steps = qMax<qint64>(1, qint64(maximum()) - minimum());
+    return (qint64(value()) - minimum()) * contents / steps;
+}
+
+void Gauge::repaintNow()
+{
+    const qint64 bar = barLength();
+    if (drawnBar == bar)
+        return;
+    formOf(this).repaintNow();
+    drawnBar = bar;
 }
 
 Timer::Timer(QObject* owner, const QString& name) : QObject(owner), handlers(formOf(owner).forms().handlers())

@@ -45,6 +45,13 @@ public:
     void letFontUnderline(bool on);
     void useFont(const QString& name, double points, bool bold = false, bool italic = false, bool underline = false);
 
+    // The control's own settings, whatever its container's: a visible control in a hidden frame
+    // shows as the frame does.
+    bool getVisible() const;
+    void letVisible(bool on);
+    bool getEnabled() const;
+    void letEnabled(bool on);
+
 protected:
     // Controls that size themselves to their contents recompute their size here.
     virtual void contentChanged() {}
@@ -88,6 +95,8 @@ public:
     // Opaque labels fill their background with BackColor; transparent ones show what lies beneath.
     void letOpaque(bool on);
     void letCentered(bool on);
+    // Breaks a caption too long for the label's width into lines.
+    void letWordWrap(bool on) { setWordWrap(on); }
 
     std::function<void()> onClick;
     std::function<void()> onDblClick;
@@ -203,6 +212,8 @@ public:
     QPixmap getPicture() const { return original; }
     void letBorder(bool single);
     void letOpaque(bool on) { setAutoFillBackground(on); }
+    // A tab stop takes the focus from Tab and from a click; a picture box starts as none.
+    void letTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); }
 
 private:
     QPixmap original;
@@ -239,7 +250,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A progress gauge whose change notification runs from within the setting of its value.
+// A progress gauge whose change notification runs from within the setting of its value. It draws
+// the bar alone: a percentage would need its window repainted at every step.
 class Gauge : public QProgressBar, public Control {
 public:
     explicit Gauge(QWidget* container);
@@ -249,11 +261,20 @@ public:
     void letMax(std::int16_t max);
     void letValue(std::int16_t value);
 
+    // Repaints its window at once, without the event loop (Form::repaintNow), when the bar has grown
+    // or shrunk by a pixel since it was last drawn; a repaint for every step would cost more than
+    // the steps.
+    void repaintNow();
+
     std::function<void()> onChange;
 
 private:
+    // As the style draws it: the value's share of the contents' width, in whole pixels.
+    qint64 barLength() const;
+
     std::int16_t gaugeMax = 100;
     std::int16_t gaugeValue = 0;
+    std::optional<qint64> drawnBar;
 };
 
 class Timer : public QObject {

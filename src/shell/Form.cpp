@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "Controls.h"
+#include "Fonts.h"
 #include "FormManager.h"
 #include "Headless.h"
 #include "Twips.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <stdexcept>
@@ -121,6 +123,22 @@ void Form::letBackColor(std::int32_t color)
     setAutoFillBackground(true);
 }
 
+void Form::letForeColor(std::int32_t color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colors::resolve(color));
+    setPalette(p);
+}
+
+void Form::useFont(const QString& name, double points, bool bold)
+{
+    QFont font(name);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    fonts::fitStandIn(font);
+    setFont(font);
+}
+
 void Form::letPicture(const QPixmap& pixmap)
 {
     picture = twips::forScreen(pixmap);
@@ -182,6 +200,19 @@ void Form::repaintNow()
     store->flush(all);
 }
 
+void Form::runLater(int milliseconds, std::function<void()> callback)
+{
+    auto run = [this, callback = std::move(callback)] {
+        if (manager.find(formName) == this)
+            manager.handlers().run(callback);
+    };
+    // A queued call is posted to the form's thread, whichever thread asks; gone with the form.
+    if (milliseconds == 0)
+        QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
+    else
+        QTimer::singleShot(milliseconds, this, std::move(run));
+}
+
 bool Form::event(QEvent* e)
 {
     if (e->type() == WindowSystem::frameChangeEvent()) {
@@ -218,6 +249,10 @@ void Form::paintEvent(QPaintEvent* event)
     if (!picture.isNull()) {
         QPainter painter(this);
         painter.drawPixmap(0, 0, picture);
+    }
+    if (!painted) {
+        painted = true;
+        runLater(0, [this] { Form_FirstPaint(); });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 namespace kivo {
@@ -16,8 +17,9 @@ class FormManager;
 
 // A top-level window of the program. Its bounds in twips are its place on the screen and its outer
 // size; a maximised window's are the work area that the window manager offers. Load runs when it
-// is built and Activate whenever it becomes the program's active window (see FormManager). Its
-// members are named by the controls' rule (Controls.h).
+// is built, Activate whenever it becomes the program's active window (see FormManager), and
+// FirstPaint once its first paint is done, when the window is on the screen. Its members are named
+// by the controls' rule (Controls.h).
 class Form : public QWidget, public twips::Placed {
     Q_OBJECT
 public:
@@ -30,11 +32,16 @@ public:
 
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
+    virtual void Form_FirstPaint() {}
 
     QString getCaption() const { return windowTitle(); }
     void letCaption(const QString& caption) { setWindowTitle(caption); }
     void letBackColor(std::int32_t color);
     std::int32_t getBackColor() const { return backColor; }
+    // The text colour of the controls that have none of their own.
+    void letForeColor(std::int32_t color);
+    // The font of the controls that have none of their own.
+    void useFont(const QString& name, double points, bool bold = false);
     // Drawn unscaled at the client area's top-left corner, under every control.
     void letPicture(const QPixmap& pixmap);
     // The window icon from the pictures: NAME.png at 32 pixels with NAME-16.png beside it.
@@ -52,6 +59,10 @@ public:
 
     // The old toolkit's Refresh: repaints the whole window at once, without running the event loop.
     void repaintNow();
+
+    // Runs `callback` through the handler guard from the event loop, `milliseconds` from now, unless
+    // the form has been closed by then. With no delay it may be called from any thread.
+    void runLater(int milliseconds, std::function<void()> callback);
 
     void setVisible(bool visible) override;
 
@@ -80,6 +91,7 @@ private:
     QRect fittedClient;
     QElapsedTimer fittedAt;
     CommandButton* defaultButton = nullptr;
+    bool painted = false;
 };
 
 // The form that `object` lies on, found through its parents. Controls are built on forms only, so

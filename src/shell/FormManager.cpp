@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kivo {
 
@@ -127,6 +128,16 @@ void FormManager::bringToFront(const QString& name)
     // Only the stacking changes: the active form stays active.
     if (Form* form = find(name))
         raiseWindow(form);
+}
+
+void FormManager::repaintNow()
+{
+    for (Form* form : std::as_const(open)) {
+        if (form != active && form->isVisible())
+            form->repaintNow();
+    }
+    if (active)
+        active->repaintNow();
 }
 
 void FormManager::platformActivated(Form* form)

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,9 +33,11 @@ public:
     }
     void Form_Load() override { ++loads; }
     void Form_Activate() override { ++activations; }
+    void Form_FirstPaint() override { ++firstPaints; }
 
     int loads = 0;
     int activations = 0;
+    int firstPaints = 0;
     TextBox* box;
     CommandButton* button;
     Timer* timer;
@@ -83,6 +86,21 @@ struct KeyRecorder {
             codes << code;
             rule(code);
         };
+    }
+};
+
+// Counts the paints of the whole of the widgets it filters; a child's own repaint paints a part.
+class WholePaints : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->rect() == static_cast<QWidget*>(watched)->rect())
+            ++count;
+        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -600,6 +618,75 @@ private slots:
             expectedLeft = cell.right() + 1;
         }
         QCOMPARE(expectedLeft, 431);
+    }
+
+    void visibleAndEnabledAreTheControlsOwnSettings()
+    {
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        auto* frame = place<Frame>(a, QStringLiteral("frame"), 0, 1200, 3000, 1500);
+        auto* inside = place<CommandButton>(frame, QStringLiteral("inside"), 120, 240, 1200, 375);
+        frame->letVisible(false);
+        frame->letEnabled(false);
+        QVERIFY(inside->getVisible() && inside->getEnabled());
+        QVERIFY(!inside->isVisible() && !inside->isEnabled());
+        frame->letVisible(true);
+        frame->letEnabled(true);
+        QVERIFY(inside->isVisible() && inside->isEnabled());
+        inside->letVisible(false);
+        inside->letEnabled(false);
+        QVERIFY(!inside->getVisible() && !inside->getEnabled());
+        QVERIFY(inside->isHidden() && !inside->isEnabled());
+    }
+
+    void aGaugeRepaintsItsWindowOnlyWhenTheBarChangesLength()
+    {
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        QVERIFY(QTest::qWaitForWindowExposed(a));
+        auto* gauge = place<Gauge>(a, QStringLiteral("gauge"), 120, 1200, 3000, 345);
+        gauge->letVisible(true);
+        QTest::qWait(50);
+        WholePaints paints;
+        a->installEventFilter(&paints);
+        gauge->letMax(10000);
+        gauge->repaintNow();
+        QCOMPARE(paints.count, 1);
+        // A few steps of ten thousand leave the bar as it was drawn.
+        for (std::int16_t step = 1; step <= 3; ++step) {
+            gauge->letValue(step);
+            gauge->repaintNow();
+        }
+        QCOMPARE(paints.count, 1);
+        gauge->letValue(5000);
+        gauge->repaintNow();
+        QCOMPARE(paints.count, 2);
+    }
+
+    void firstPaintRunsOnceAfterTheWindowFirstPaints()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        QCOMPARE(a->firstPaints, 0);
+        QTRY_COMPARE(a->firstPaints, 1);
+        a->repaintNow();
+        a->update();
+        QTest::qWait(50);
+        QCOMPARE(a->firstPaints, 1);
+    }
+
+    void aCallbackRunLaterWaitsForTheEventLoopAndNotForAClosedForm()
+    {
+        Runtime rt;
+        auto* a = rt.forms.Show("A");
+        auto* b = rt.forms.Show("B");
+        QStringList ran;
+        a->runLater(0, [&] { ran << "A"; });
+        b->runLater(0, [&] { ran << "B"; });
+        a->runLater(20, [&] { ran << "A later"; });
+        QCOMPARE(ran, QStringList());
+        rt.forms.Unload(b);
+        QTRY_COMPARE(ran, (QStringList{"A", "A later"}));
     }
 
     void defaultButtonTakesEnter()

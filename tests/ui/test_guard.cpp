@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 using namespace kivo;
 
@@ -88,6 +89,12 @@ public:
 
     void Form_Load() override { handle(name() + QStringLiteral(" Load")); }
     void Form_Activate() override { handle(name() + QStringLiteral(" Activate ") + QString::number(++activations)); }
+    // Quiet unless a case listens: every case's form paints.
+    void Form_FirstPaint() override
+    {
+        if (firstPaint)
+            firstPaint();
+    }
 
     Label* label;
     Label* hotspot;
@@ -100,8 +107,8 @@ public:
     Gauge* gauge;
     Timer* timer;
     Timer* ticker;
+    std::function<void()> firstPaint;
 
-private:
     void handle(const QString& handler)
     {
         say(QStringLiteral("ran ") + handler);
@@ -114,6 +121,7 @@ private:
         throw std::runtime_error(("Falhou: " + handler).toStdString());
     }
 
+private:
     QString failing;
     int activations = 0;
 };
@@ -190,6 +198,30 @@ const std::vector<Case>& cases()
          Shown + QStringList{"ran Timer", "message 16 Kivo: Falhou: Timer"}},
         {"KeyPress", "KeyPress", [](Failing& f, FormManager&) { QTest::keyClick(f.box, Qt::Key_A); },
          Shown + QStringList{"ran KeyPress", "message 16 Kivo: Falhou: KeyPress"}},
+        {"FirstPaint", "FirstPaint",
+         [](Failing& f, FormManager&) {
+             f.firstPaint = [&f] { f.handle(QStringLiteral("FirstPaint")); };
+             spin(500);
+         },
+         Shown + QStringList{"ran FirstPaint", "message 16 Kivo: Falhou: FirstPaint"}},
+        {"a callback run later", "later",
+         [](Failing& f, FormManager&) {
+             f.runLater(0, [&f] { f.handle(QStringLiteral("later")); });
+             spin(500);
+         },
+         Shown + QStringList{"ran later", "message 16 Kivo: Falhou: later"}},
+        {"a callback run after a delay", "later",
+         [](Failing& f, FormManager&) {
+             f.runLater(20, [&f] { f.handle(QStringLiteral("later")); });
+             spin(500);
+         },
+         Shown + QStringList{"ran later", "message 16 Kivo: Falhou: later"}},
+        {"a callback run later at another thread's asking", "later",
+         [](Failing& f, FormManager&) {
+             std::thread([&f] { f.runLater(0, [&f] { f.handle(QStringLiteral("later")); }); }).join();
+             spin(500);
+         },
+         Shown + QStringList{"ran later", "message 16 Kivo: Falhou: later"}},
     };
     return all;
 }

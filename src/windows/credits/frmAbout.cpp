@@ -1,10 +1,7 @@
 #include "frmAbout.h"
 
 #include "shell/Colors.h"
-#include "shell/Fonts.h"
 #include "shell/FormManager.h"
-
-#include <QApplication>
 
 #include <chrono>
 #include <cmath>
@@ -42,15 +39,10 @@ public:
     }
 
 private:
-    // The program's other windows too: without a compositor, what the shrinking window uncovers
-    // stays as it was until its owner repaints, and their paint events wait for the event loop.
+    // The program's other windows too, for what the shrinking window uncovers.
     void draw()
     {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* other = qobject_cast<Form*>(window); other && other != &form && other->isVisible())
-                other->repaintNow();
-        }
-        form.repaintNow();
+        form.forms().repaintNow();
         drawn = clock.now();
     }
 
@@ -85,32 +77,26 @@ frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), 
     letBorder(Border::FixedSingle, true, false);
     letShowInTaskbar(true);
     letIcon(QStringLiteral("credits"));
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, colors::resolve(colors::WindowText));
-    setPalette(p);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    fonts::fitStandIn(font);
-    setFont(font);
+    letForeColor(colors::WindowText);
+    useFont(QStringLiteral("MS Sans Serif"), 8.25, true);
     letBounds(2040, 1875, 6405, 5850);
 
     // Pictures lie under every other control, the banner over the logo where they overlap.
     imgAbout = place<Image>(this, QStringLiteral("imgAbout"), 0, 0, 2535, 2055);
     imgAbout->letStretch(true);
     imgAbout->letPicture(QPixmap(QStringLiteral(":/images/logo.png")));
-    imgAbout->hide();
+    imgAbout->letVisible(false);
 
     Image1 = place<Image>(this, QStringLiteral("Image1"), 120, 2160, 1860, 3390);
     Image1->letPicture(QPixmap(QStringLiteral(":/images/strokes.png")));
-    Image1->hide();
+    Image1->letVisible(false);
 
     PicBox = place<PictureBox>(this, QStringLiteral("PicBox"), 2520, 0, 3855, 2055);
     PicBox->letOpaque(true);
     PicBox->letBackColor(LightGrey);
     PicBox->letBorder(true);
     PicBox->useFont(QStringLiteral("MS Sans Serif"), 9.75, true);
-    PicBox->setFocusPolicy(Qt::StrongFocus);
+    PicBox->letTabStop(true);
 
     // The banner lines take the window's font, not the banner's.
     LBL1 = place<kivo::Label>(PicBox, QStringLiteral("LBL1"), 720, 480, 2655, 255);
@@ -125,7 +111,7 @@ frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), 
     LBL2->letCaption(QStringLiteral("SOFTWARES FOR WINDOWS"));
 
     fra = place<Frame>(this, QStringLiteral("fra"), 2160, 2160, 4095, 3015);
-    fra->hide();
+    fra->letVisible(false);
 
     LbModo = placeLine(fra, QStringLiteral("LbModo"), 240, 240, 690, 195, QStringLiteral("LbModo"));
     Labels[4] = placeLine(fra, QStringLiteral("Labels[4]"), 240, 510, 780, 195, QStringLiteral("Memória:"));
@@ -160,7 +146,7 @@ frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), 
     cmdOk->letCaption(QStringLiteral("&OK"));
     cmdOk->letBackColor(colors::WindowBackground);
     cmdOk->onClick = [this] { cmdOk_Click(); };
-    cmdOk->hide();
+    cmdOk->letVisible(false);
     letDefaultButton(cmdOk);
 
     chainTabOrder({cmdOk, PicBox});
@@ -186,7 +172,7 @@ void frmAbout::Form_Activate()
     const double larguraJanela = getWidth();
     letWidth(PicBox->getWidth());
     letHeight(PicBox->getHeight());
-    imgAbout->hide();
+    imgAbout->letVisible(false);
     LBL1->letLeft(-2400);
     LBL1->letTop(1320);
     LBL2->letLeft(4000);
@@ -217,10 +203,10 @@ void frmAbout::Form_Activate()
         pace.step();
     }
 
-    imgAbout->show();
-    Image1->show();
-    fra->show();
-    cmdOk->show();
+    imgAbout->letVisible(true);
+    Image1->letVisible(true);
+    fra->letVisible(true);
+    cmdOk->letVisible(true);
 }
 
 void frmAbout::cmdOk_Click()

@@ -5,8 +5,6 @@
 #include "shell/FormManager.h"
 #include "store/Appearance.h"
 
-#include <QTimer>
-
 namespace kivo {
 
 namespace {
@@ -26,9 +24,7 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     letIcon(QStringLiteral("kivo"));
     letBackColor(colors::rgb(0, 0, 0));
     letPicture(QPixmap(QStringLiteral(":/images/background.png")));
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPointSizeF(14.25);
-    setFont(font);
+    useFont(QStringLiteral("Times New Roman"), 14.25);
     letBounds(3330, 1635, 6450, 6465);
 
     // Stacking follows creation: the answer lies under the flames, the flames stack left to right.
@@ -36,16 +32,16 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     lblResp->useFont(QStringLiteral("Times New Roman"), 14.25, true);
     lblResp->letForeColor(colors::rgb(255, 255, 255));
     lblResp->letCentered(true);
-    lblResp->setWordWrap(true);
+    lblResp->letWordWrap(true);
 
     for (int i = 0; i < 24; ++i) {
         PCT[i] = place<PictureBox>(this, QStringLiteral("PCT[%1]").arg(i), 120 + 240 * i, 4035, 300, 850);
-        PCT[i]->hide();
+        PCT[i]->letVisible(false);
     }
 
     img[0] = place<Image>(this, QStringLiteral("img[0]"), 120, 120, 480, 480);
     img[0]->letPicture(QPixmap(QStringLiteral(":/images/eye.png")));
-    img[0]->hide();
+    img[0]->letVisible(false);
 
     lblopt = place<Label>(this, QStringLiteral("lblopt"), 2520, 1800, 135, 135);
 
@@ -79,26 +75,16 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
 
 Form1::~Form1() = default;
 
-void Form1::paintEvent(QPaintEvent* event)
+// The whole file is checked in the background once the window is on the screen: start-up has
+// checked what it reads, and the check's first reads would hold back a large file's first paint.
+void Form1::Form_FirstPaint()
 {
-    Form::paintEvent(event);
-    // The whole file is checked in the background once the window is on the screen: start-up has
-    // checked what it reads, and the check's first reads would hold back a large file's first paint.
-    if (!check)
-        QTimer::singleShot(0, this, [this] { startBackgroundCheck(); });
-}
-
-void Form1::startBackgroundCheck()
-{
-    if (check || !dbFrases)
-        return;
     check = std::make_unique<store::BackgroundCheck>(dbFrases->path(), [this](const auto& damage) {
         if (damage) {
             const QString text =
                 q(*damage) + QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as frases "
                                             "que consegue ler.");
-            QMetaObject::invokeMethod(
-                this, [this, text] { tellDamage(text); }, Qt::QueuedConnection);
+            runLater(0, [this, text] { tellDamage(text); });
         }
     });
 }
@@ -109,7 +95,7 @@ void Form1::tellDamage(const QString& message)
         return;
     if (tmr->getEnabled()) {
         // The flames are the show; the news waits until they are out.
-        QTimer::singleShot(tmr->getInterval(), this, [this, message] { tellDamage(message); });
+        runLater(tmr->getInterval(), [this, message] { tellDamage(message); });
         return;
     }
     damageTold = true;

@@ -26,6 +26,7 @@ public:
 
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_FirstPaint() override;
 
     std::array<PictureBox*, 24> PCT{};
     Timer* tmr;
@@ -53,12 +54,8 @@ public:
     void tmr_Timer();
     void lblopt_DblClick();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void readCurrentQuestion();
-    void startBackgroundCheck();
     // A damaged record ends the cycle early: the cursor starts again from the first record. A
     // phrase too long to read drops out of the cycle. Either is told, and the show goes on with the
     // phrases that can be read.

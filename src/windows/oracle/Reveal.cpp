@@ -20,25 +20,25 @@ void Form1::cmdPerg_Click()
 void Form1::tmr_Timer()
 {
     if (revelando) {
-        img[0]->show();
+        img[0]->letVisible(true);
         img[0]->letTop(img[0]->getTop() + 20);
         if (indChama == 24) {
             indChama = 23;
             revelando = false;
             return;
         }
-        PCT[indChama]->show();
+        PCT[indChama]->letVisible(true);
         PCT[indChama]->letPicture(pcc.GraphicCell(indChama));
         ++indChama;
     } else {
         img[0]->letTop(img[0]->getTop() - 20);
         lblResp->letCaption(respSecreta);
-        PCT[indChama]->hide();
+        PCT[indChama]->letVisible(false);
         --indChama;
         if (indChama < 0) {
             indChama = 0;
             respSecreta.clear();
-            img[0]->hide();
+            img[0]->letVisible(false);
             tmr->letEnabled(false);
             TxtP->letText(QString());
             TxtP->takeFocus();

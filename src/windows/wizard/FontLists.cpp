@@ -30,12 +30,12 @@ void FrmConfig::Form_Activate()
         if (Frmcarrega* carrega = loadingWindow(forms()))
             carrega->GG->letValue(i);
         if (Frmcarrega* carrega = loadingWindow(forms()))
-            carrega->RefreshGauge();
+            carrega->GG->repaintNow();
         CbFonte->appendItem(screen.Fonts(i));
         CbPfonte->appendItem(screen.Fonts(i));
     }
     PintaFundo();
-    frm1->show();
+    frm1->letVisible(true);
 }
 
 } // namespace kivo

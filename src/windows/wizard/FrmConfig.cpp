@@ -14,7 +14,7 @@ Frame* page(QWidget* window, const QString& name, const QString& caption)
     auto* frame = place<Frame>(window, name, 3360, 2280, 4695, 2775);
     frame->letBackColor(LightBlue);
     frame->letCaption(caption);
-    frame->hide();
+    frame->letVisible(false);
     return frame;
 }
 
@@ -70,7 +70,7 @@ FrmConfig::FrmConfig(FormManager& forms) : Form(forms, Name)
     frafim = page(this, QStringLiteral("frafim"), QStringLiteral("Salvar as Modificações feitas ? "));
     Label2 = place<kivo::Label>(frafim, QStringLiteral("Label2"), 240, 480, 3735, 495);
     Label2->useFont(QStringLiteral("MS Sans Serif"), 9.75, true);
-    Label2->setWordWrap(true);
+    Label2->letWordWrap(true);
     Label2->letCaption(QStringLiteral("O Config chegou ao final sem erros, Salvar Modificações feitas ? "));
     cmdsim = button(frafim, QStringLiteral("cmdsim"), 1080, 1680, 1095, 495, QStringLiteral("&Sim"));
     cmdNao = button(frafim, QStringLiteral("cmdNao"), 2520, 1680, 1095, 495, QStringLiteral("&Não"));
@@ -79,7 +79,7 @@ FrmConfig::FrmConfig(FormManager& forms) : Form(forms, Name)
     frmButton =
         page(this, QStringLiteral("frmButton"), QStringLiteral("O Config permite que vc altere o botão da pergunta"));
     cmd = button(frmButton, QStringLiteral("cmd"), 480, 840, 1335, 375, QString());
-    cmd->setEnabled(false);
+    cmd->letEnabled(false);
     Command1 = button(frmButton, QStringLiteral("Command1"), 2160, 840, 1215, 375, QStringLiteral("Altera Rótulo"));
     Command4 = arrow(frmButton, QStringLiteral("Command4"), 480, 1920, QStringLiteral("<<"));
     Command5 = arrow(frmButton, QStringLiteral("Command5"), 3840, 1920, QStringLiteral(">>"));
@@ -136,39 +136,39 @@ FrmConfig::FrmConfig(FormManager& forms) : Form(forms, Name)
 
 void FrmConfig::Next_Click()
 {
-    frm1->hide();
-    frm2->show();
+    frm1->letVisible(false);
+    frm2->letVisible(true);
 }
 
 void FrmConfig::Command3_Click()
 {
-    frm2->hide();
-    frm1->show();
+    frm2->letVisible(false);
+    frm1->letVisible(true);
 }
 
 void FrmConfig::Command2_Click()
 {
-    frmButton->show();
-    frm2->hide();
+    frmButton->letVisible(true);
+    frm2->letVisible(false);
 }
 
 // Captioned "<<", yet it leads on to the last page, as ">>" beside it does.
 void FrmConfig::Command4_Click()
 {
-    frmButton->hide();
-    frafim->show();
+    frmButton->letVisible(false);
+    frafim->letVisible(true);
 }
 
 void FrmConfig::Command5_Click()
 {
-    frafim->show();
-    frmButton->hide();
+    frafim->letVisible(true);
+    frmButton->letVisible(false);
 }
 
 void FrmConfig::Command6_Click()
 {
-    frmButton->show();
-    frafim->hide();
+    frmButton->letVisible(true);
+    frafim->letVisible(false);
 }
 
 } // namespace kivo
