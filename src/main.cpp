@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     kivo::choosePlatform();
     kivo::Application app(argc, argv);
-    kivo::QtDialogs dialogs;
+    kivo::QtFormDialogs dialogs;
     kivo::QtScreenFonts fonts;
     kivo::LinuxSystemInfo systemInfo;
     kivo::FormManager forms(dialogs, fonts, QCoreApplication::applicationDirPath());

@@ -9,14 +9,14 @@
 
 namespace kivo {
 
-void QtDialogs::MsgBox(const QString& prompt, int style, const QString& title)
+void QtFormDialogs::MsgBox(const QString& prompt, int style, const QString& title)
 {
     QMessageBox box(style == Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title, prompt, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }
 
-QString QtDialogs::InputBox(const QString& prompt, const QString& title)
+QString QtFormDialogs::InputBox(const QString& prompt, const QString& title)
 {
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(title);
@@ -25,7 +25,7 @@ QString QtDialogs::InputBox(const QString& prompt, const QString& title)
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
-std::optional<std::int32_t> QtDialogs::ShowColor()
+std::optional<std::int32_t> QtFormDialogs::ShowColor()
 {
     const QColor chosen = QColorDialog::getColor(Qt::black, QApplication::activeWindow());
     if (!chosen.isValid())

@@ -24,7 +24,8 @@ public:
     virtual std::optional<std::int32_t> ShowColor() = 0;
 };
 
-class QtDialogs : public Dialogs {
+// The forms' dialogs on Qt's message box, input dialog and colour chooser.
+class QtFormDialogs : public Dialogs {
 public:
     void MsgBox(const QString& prompt, int style, const QString& title) override;
     QString InputBox(const QString& prompt, const QString& title) override;

@@ -70,7 +70,7 @@ private slots:
         QFETCH(QString, dialog);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, english);
-        QtDialogs dialogs;
+        QtFormDialogs dialogs;
         QStringList texts;
         whileOpen(
             [&] {
@@ -103,7 +103,7 @@ private slots:
     {
         QFETCH(bool, accept);
         QFETCH(std::optional<std::int32_t>, answer);
-        QtDialogs dialogs;
+        QtFormDialogs dialogs;
         std::optional<std::int32_t> chosen = 0x123456;
         whileOpen([&] { chosen = dialogs.ShowColor(); },
                   [&](QDialog* open) {
@@ -127,7 +127,7 @@ private slots:
     {
         QFETCH(bool, accept);
         QFETCH(QString, answer);
-        QtDialogs dialogs;
+        QtFormDialogs dialogs;
         QString reply = "untouched";
         whileOpen([&] { reply = dialogs.InputBox("Digite o novo rótulo", "Velmora"); },
                   [&](QDialog* open) {
