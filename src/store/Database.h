@@ -34,6 +34,9 @@ private:
 // also reads the record's fields: they read as they were at the move. A move to a record that
 // cannot be read throws RowError and leaves the cursor where it was; only MoveNext passes over a
 // record that is merely too long, on to the next one that can be read.
+// Naming rule: what the old data-access objects had as members keeps their names (CreateDynaset,
+// MoveFirst, MoveNext, EOF as Eof, Edit, Update); the rest is camelCase, the field access too, which
+// the old code wrote as the record set indexed by the field's name.
 class Dynaset {
 public:
     void MoveFirst();
