@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace kivo::store {
 
@@ -36,6 +37,22 @@ std::optional<double> number(const Value& value)
     if (text.empty() || error != std::errc() || stop != end || !std::isfinite(parsed))
         return std::nullopt;
     return parsed;
+}
+
+// The eleven fields of Config, in the order both ways handle them, each with its member.
+template <class Look, class Visit> void forEachField(Look& look, Visit&& visit)
+{
+    visit("lbl1font", look.lbl1font);
+    visit("lbl1caption", look.lbl1caption);
+    visit("lbl1cor", look.lbl1cor);
+    visit("txtFont", look.txtFont);
+    visit("txtCor", look.txtCor);
+    visit("cmdCaption", look.cmdCaption);
+    visit("lbl1sublinhado", look.lbl1sublinhado);
+    visit("lbl1bold", look.lbl1bold);
+    visit("lbl1italic", look.lbl1italic);
+    visit("txtbold", look.txtbold);
+    visit("Txtitalic", look.Txtitalic);
 }
 
 } // namespace
@@ -86,25 +103,34 @@ std::optional<bool> readFlag(const Dynaset& row, const std::string& field)
     return *n != 0;
 }
 
+AppearanceRead readAppearance(const Dynaset& row)
+{
+    AppearanceRead look;
+    forEachField(look, [&](const std::string& field, auto& value) {
+        using Kind = typename std::remove_reference_t<decltype(value)>::value_type;
+        if constexpr (std::is_same_v<Kind, std::string>)
+            value = readText(row, field);
+        else if constexpr (std::is_same_v<Kind, bool>)
+            value = readFlag(row, field);
+        else
+            value = readColor(row, field);
+    });
+    return look;
+}
+
 AppearanceWriter::AppearanceWriter(const std::filesystem::path& folder) : database(phraseFile(folder)) {}
 
 void AppearanceWriter::save(const Appearance& look)
 {
-    auto flag = [](bool on) { return Value(on ? -1 : 0); };
     Dynaset config = database.CreateDynaset("Config");
     config.MoveFirst();
     config.Edit();
-    config.setField("lbl1font", Value(look.lbl1font));
-    config.setField("lbl1caption", Value(look.lbl1caption));
-    config.setField("lbl1cor", Value(look.lbl1cor));
-    config.setField("txtFont", Value(look.txtFont));
-    config.setField("txtCor", Value(look.txtCor));
-    config.setField("cmdCaption", Value(look.cmdCaption));
-    config.setField("lbl1sublinhado", flag(look.lbl1sublinhado));
-    config.setField("lbl1bold", flag(look.lbl1bold));
-    config.setField("lbl1italic", flag(look.lbl1italic));
-    config.setField("txtbold", flag(look.txtbold));
-    config.setField("Txtitalic", flag(look.Txtitalic));
+    forEachField(look, [&](const std::string& field, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+            config.setField(field, Value(value ? -1 : 0));
+        else
+            config.setField(field, Value(value));
+    });
     config.Update();
 }
 

@@ -9,20 +9,29 @@
 
 namespace kivo::store {
 
-// The look of the oracle window as the Config row holds it, field by field.
-struct Appearance {
-    std::string lbl1font;
-    std::string lbl1caption;
-    std::int32_t lbl1cor = 0;
-    std::string txtFont;
-    std::int32_t txtCor = 0;
-    std::string cmdCaption;
-    bool lbl1sublinhado = false;
-    bool lbl1bold = false;
-    bool lbl1italic = false;
-    bool txtbold = false;
-    bool Txtitalic = false;
+// The look of the oracle window as the Config row holds it, a member for each field under the
+// field's name; Appearance.cpp lists them once for reading and writing. `Field<T>` is T in a look to
+// save, and std::optional<T> in a look read, where a field that reads as nothing (readText below)
+// leaves the property it feeds as it is.
+template <template <class> class Field> struct AppearanceFields {
+    Field<std::string> lbl1font{};
+    Field<std::string> lbl1caption{};
+    Field<std::int32_t> lbl1cor{};
+    Field<std::string> txtFont{};
+    Field<std::int32_t> txtCor{};
+    Field<std::string> cmdCaption{};
+    Field<bool> lbl1sublinhado{};
+    Field<bool> lbl1bold{};
+    Field<bool> lbl1italic{};
+    Field<bool> txtbold{};
+    Field<bool> Txtitalic{};
 };
+template <class T> using Given = T;
+using Appearance = AppearanceFields<Given>;
+using AppearanceRead = AppearanceFields<std::optional>;
+
+// Every field of the row's current record, each by its kind below.
+AppearanceRead readAppearance(const Dynaset& row);
 
 // Reading a field of the row. A Null field, or one that does not convert, reads as nothing, so
 // that the property it feeds keeps what it has.

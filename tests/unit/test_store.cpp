@@ -1,3 +1,4 @@
+#include "store/Appearance.h"
 #include "store/BackgroundCheck.h"
 #include "store/Database.h"
 #include "support/StoreSupport.h"
@@ -203,6 +204,47 @@ private slots:
         Dynaset reread = first.CreateDynaset("Config");
         QCOMPARE(reread.field("lbl1caption"), Value("  Nova frase  "));
         QCOMPARE(reread.field("lbl1cor"), Value(-2147483640));
+    }
+
+    // Each of the eleven fields is written and read under the same name, and a Null one reads as nothing.
+    void aSavedLookReadsBackFieldByField()
+    {
+        TempDatabase db;
+        const Appearance saved{.lbl1font = "Arial",
+                               .lbl1caption = "Pergunte",
+                               .lbl1cor = 255,
+                               .txtFont = "Courier New",
+                               .txtCor = -2147483640,
+                               .cmdCaption = "&Vai",
+                               .lbl1sublinhado = true,
+                               .lbl1bold = false,
+                               .lbl1italic = true,
+                               .txtbold = true,
+                               .Txtitalic = false};
+        AppearanceWriter(db.dir().toStdString()).save(saved);
+        Database database(db.file().toStdString());
+        Dynaset config = database.CreateDynaset("Config");
+        config.MoveFirst();
+        const AppearanceRead read = readAppearance(config);
+        QCOMPARE(read.lbl1font, std::optional(saved.lbl1font));
+        QCOMPARE(read.lbl1caption, std::optional(saved.lbl1caption));
+        QCOMPARE(read.lbl1cor, std::optional(saved.lbl1cor));
+        QCOMPARE(read.txtFont, std::optional(saved.txtFont));
+        QCOMPARE(read.txtCor, std::optional(saved.txtCor));
+        QCOMPARE(read.cmdCaption, std::optional(saved.cmdCaption));
+        QCOMPARE(read.lbl1sublinhado, std::optional(saved.lbl1sublinhado));
+        QCOMPARE(read.lbl1bold, std::optional(saved.lbl1bold));
+        QCOMPARE(read.lbl1italic, std::optional(saved.lbl1italic));
+        QCOMPARE(read.txtbold, std::optional(saved.txtbold));
+        QCOMPARE(read.Txtitalic, std::optional(saved.Txtitalic));
+        QCOMPARE(db.row("SELECT lbl1font, lbl1caption, lbl1cor, txtFont, txtCor, cmdCaption, lbl1sublinhado, "
+                        "lbl1bold, lbl1italic, txtbold, Txtitalic FROM Config"),
+                 QStringList(
+                     {"Arial", "Pergunte", "255", "Courier New", "-2147483640", "&Vai", "-1", "0", "-1", "-1", "0"}));
+
+        db.exec("UPDATE Config SET txtCor = NULL;");
+        config.MoveFirst();
+        QCOMPARE(readAppearance(config).txtCor, std::nullopt);
     }
 
     void updateTouchesOnlyTheCurrentRow()

@@ -147,29 +147,29 @@ void Form1::Form_Activate()
         rsConfig.reset();
         return;
     }
-    const store::Dynaset& row = *rsConfig;
-    if (const auto v = store::readText(row, "lbl1font"))
-        lbl->letFontName(q(*v));
-    if (const auto v = store::readText(row, "lbl1caption"))
-        lbl->letCaption(q(*v));
-    if (const auto v = store::readColor(row, "lbl1cor"))
-        lbl->letForeColor(*v);
-    if (const auto v = store::readText(row, "txtFont"))
-        TxtP->letFontName(q(*v));
-    if (const auto v = store::readColor(row, "txtCor"))
-        TxtP->letForeColor(*v);
-    if (const auto v = store::readText(row, "cmdCaption"))
-        cmdPerg->letCaption(q(*v));
-    if (const auto v = store::readFlag(row, "lbl1sublinhado"))
-        lbl->letFontUnderline(*v);
-    if (const auto v = store::readFlag(row, "lbl1bold"))
-        lbl->letFontBold(*v);
-    if (const auto v = store::readFlag(row, "lbl1italic"))
-        lbl->letFontItalic(*v);
-    if (const auto v = store::readFlag(row, "txtbold"))
-        TxtP->letFontBold(*v);
-    if (const auto v = store::readFlag(row, "Txtitalic"))
-        TxtP->letFontItalic(*v);
+    const store::AppearanceRead look = store::readAppearance(*rsConfig);
+    if (look.lbl1font)
+        lbl->letFontName(q(*look.lbl1font));
+    if (look.lbl1caption)
+        lbl->letCaption(q(*look.lbl1caption));
+    if (look.lbl1cor)
+        lbl->letForeColor(*look.lbl1cor);
+    if (look.txtFont)
+        TxtP->letFontName(q(*look.txtFont));
+    if (look.txtCor)
+        TxtP->letForeColor(*look.txtCor);
+    if (look.cmdCaption)
+        cmdPerg->letCaption(q(*look.cmdCaption));
+    if (look.lbl1sublinhado)
+        lbl->letFontUnderline(*look.lbl1sublinhado);
+    if (look.lbl1bold)
+        lbl->letFontBold(*look.lbl1bold);
+    if (look.lbl1italic)
+        lbl->letFontItalic(*look.lbl1italic);
+    if (look.txtbold)
+        TxtP->letFontBold(*look.txtbold);
+    if (look.Txtitalic)
+        TxtP->letFontItalic(*look.Txtitalic);
 }
 
 QString Form1::textOf(const store::Value& value)
