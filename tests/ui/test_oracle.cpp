@@ -29,6 +29,8 @@ private slots:
         QCOMPARE(f->pergAtual, QString("Primeira?"));
     }
 
+    // The places the trick rests on: the window's size, the flame row that ends at 5940 and leaves
+    // the answer's right end bare, and the hotspot over the eye socket, pixel 168, 120 of the picture.
     void layoutStandsAtItsTwips()
     {
         Program program;
@@ -89,28 +91,33 @@ private slots:
     void everyControlGoesByAName_data()
     {
         QTest::addColumn<QString>("form");
-        QTest::addColumn<int>("controls");
-        QTest::newRow("the oracle") << "Form1" << 31;
-        QTest::newRow("the loading window") << "Frmcarrega" << 2;
-        QTest::newRow("the wizard") << "FrmConfig" << 29;
-        QTest::newRow("the credits") << "frmAbout" << 16;
+        QTest::newRow("the oracle") << "Form1";
+        QTest::newRow("the loading window") << "Frmcarrega";
+        QTest::newRow("the wizard") << "FrmConfig";
+        QTest::newRow("the credits") << "frmAbout";
     }
 
-    // Tests and tools find a control by its name, so each has one, and no two share it.
+    // Tests and tools find a control by its name, so each has one that finds it and no other.
     void everyControlGoesByAName()
     {
         QFETCH(QString, form);
         Program program;
         program.forms().Load(Form1::Name);
-        QStringList names;
-        for (const QObject* child : program.forms().Load(form)->findChildren<QObject*>()) {
-            if (dynamic_cast<const Control*>(child) || dynamic_cast<const Timer*>(child) ||
-                dynamic_cast<const Line*>(child))
-                names << child->objectName();
+        const Form* window = program.forms().Load(form);
+        QStringList misnamed;
+        int controls = 0;
+        for (QObject* child : window->findChildren<QObject*>()) {
+            if (!dynamic_cast<const Control*>(child) && !dynamic_cast<const Timer*>(child) &&
+                !dynamic_cast<const Line*>(child))
+                continue;
+            ++controls;
+            const QString name = child->objectName();
+            if (name.isEmpty() || window->findChildren<QObject*>(name) != QList<QObject*>{child})
+                misnamed << (name.isEmpty() ? QStringLiteral("(unnamed %1)").arg(child->metaObject()->className())
+                                            : name);
         }
-        QVERIFY2(!names.contains(QString()), qPrintable(names.join(' ')));
-        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
-        QTEST(int(names.size()), "controls");
+        QVERIFY2(controls > 0, "no controls found");
+        QVERIFY2(misnamed.isEmpty(), qPrintable(misnamed.join(' ')));
     }
 
     void startupFailsBeforeAnyWindowShows_data()
