@@ -20,6 +20,8 @@ namespace kivo {
 class HandlerGuard;
 
 // Naming rule: an old-toolkit property is getName()/letName() (its Property Get/Let); no member takes a Qt name.
+// The windows speak to their forms and controls through these members alone, never through the Qt
+// widget beneath: what a window needs and the runtime lacks is added here.
 
 // What every control of a form shares: a place in twips within its container, colours held as
 // numbers, and a font described by name, size and flags. The widget shows them in pixels.
