@@ -194,7 +194,7 @@ void Label::mouseDoubleClickEvent(QMouseEvent* event)
 
 TextBox::TextBox(QWidget* container) : QLineEdit(container), Control(this)
 {
-    // Every character must pass the key handler: no paste or drop behind its back.
+    // No menu and no drop: either would put text into the box that no handler sees.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setDragEnabled(false);
@@ -271,15 +271,25 @@ void TextBox::keyPressEvent(QKeyEvent* event)
     }
     const QString typed = typedCharacters(*event);
     if (!onKeyPress || typed.isEmpty()) {
-        QLineEdit::keyPressEvent(event);
+        editAsUsual(event);
         return;
     }
     bool changed = false;
     const QString passed = filter(typed, &changed);
     if (!changed)
-        QLineEdit::keyPressEvent(event);
+        editAsUsual(event);
     else if (!passed.isEmpty())
         insert(passed);
+}
+
+void TextBox::editAsUsual(QKeyEvent* event)
+{
+    // Shift+Insert types no character, so no key handler ever sees it.
+    if (event->matches(QKeySequence::Paste) && refusesPaste && refusesPaste()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event)
@@ -302,8 +312,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event)
 
 void TextBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    // The X selection pasted with the middle button would slip past the key handler.
-    if (event->button() == Qt::MiddleButton) {
+    if (event->button() == Qt::MiddleButton && refusesPaste && refusesPaste()) {
         event->accept();
         return;
     }

@@ -120,6 +120,9 @@ public:
     // While it answers true, an input method's text being composed is never drawn in the box:
     // only the finished character reaches KeyPress.
     std::function<bool()> hidesComposition;
+    // While it answers true, nothing is pasted: not the clipboard by its keys, nor the X selection
+    // by the middle button. Otherwise the box pastes as usual.
+    std::function<bool()> refusesPaste;
 
 protected:
     QPalette::ColorRole foreRole() const override { return QPalette::Text; }
@@ -129,6 +132,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The box's own editing keys, but for a paste while pasting is refused.
+    void editAsUsual(QKeyEvent* event);
     // Runs the handler over each character; returns what it lets through and whether it changed any.
     QString filter(const QString& typed, bool* changed);
 };

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "windows/oracle/Form1.h"
 
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -161,6 +162,56 @@ private slots:
         QTEST(int(oracle.f->posPerg), "posPerg");
         QTEST(oracle.f->modoSecreto, "secret");
         QTEST(oracle.f->lblResp->getCaption(), "label");
+    }
+
+    // The keys as the X server reports them: Ctrl+V and Ctrl+Shift+V carry the character 22,
+    // Shift+Insert carries none.
+    void pasteKeysPasteInNormalModeOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("box");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        const int shift = Qt::ShiftModifier;
+        const QString ctrlV = QStringLiteral("\x16");
+        QTest::newRow("secret mode, Shift+Insert: nothing pasted, nothing spelled")
+            << ";a" << int(Qt::Key_Insert) << shift << ""
+            << "a"
+            << "Q";
+        QTest::newRow("secret mode, Ctrl+V: a control character hidden like any key")
+            << ";a" << int(Qt::Key_V) << ctrl << ctrlV << "a" + ctrlV << "Qu";
+        QTest::newRow("secret mode, Ctrl+Shift+V: the same")
+            << ";a" << int(Qt::Key_V) << ctrlShift << ctrlV << "a" + ctrlV << "Qu";
+        QTest::newRow("secret mode ended with Enter, Shift+Insert pastes")
+            << ";a\r" << int(Qt::Key_Insert) << shift << ""
+            << "a"
+            << "Qsegredo";
+        QTest::newRow("normal mode, Shift+Insert pastes") << "x" << int(Qt::Key_Insert) << shift << ""
+                                                          << ""
+                                                          << "xsegredo";
+        QTest::newRow("normal mode, Ctrl+V pastes") << "x" << int(Qt::Key_V) << ctrl << ctrlV << ""
+                                                    << "xsegredo";
+        QTest::newRow("normal mode, into the empty box") << "" << int(Qt::Key_V) << ctrl << ctrlV << ""
+                                                         << "segredo";
+    }
+
+    void pasteKeysPasteInNormalModeOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        Oracle oracle;
+        QGuiApplication::clipboard()->setText(QStringLiteral("segredo"));
+        oracle.type(typed);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        QCoreApplication::sendEvent(oracle.f->TxtP, &press);
+        QTEST(oracle.f->respSecreta, "hidden");
+        QTEST(oracle.f->TxtP->getText(), "box");
     }
 
     void theCaretFollowsTheSpelledQuestion()

@@ -70,6 +70,8 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     TxtP->onKeyPress = [this](int& KeyAscii) { TxtP_KeyPress(KeyAscii); };
     // A dead key's accent shown in the box would give away a character of the hidden answer.
     TxtP->hidesComposition = [this] { return modoSecreto; };
+    // A paste would show the audience text that no key press spelled.
+    TxtP->refusesPaste = [this] { return modoSecreto; };
     cmdPerg->onClick = [this] { cmdPerg_Click(); };
     tmr->onTimer = [this] { tmr_Timer(); };
     lblopt->onDblClick = [this] { lblopt_DblClick(); };
