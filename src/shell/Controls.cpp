@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace kivo {
 
@@ -418,6 +419,15 @@ void ComboBox::keyPressEvent(QKeyEvent* event)
     choosing = true;
     QComboBox::keyPressEvent(event);
     choosing = false;
+}
+
+void ComboBox::wheelEvent(QWheelEvent* event)
+{
+    // The wheel shows another item in the closed box: a choice, or the box would show one font and
+    // its preview keep another.
+    const bool before = std::exchange(choosing, true);
+    QComboBox::wheelEvent(event);
+    choosing = before;
 }
 
 void ComboBox::appendItem(const QString& item)

@@ -178,8 +178,8 @@ public:
     QString getList(int index) const { return itemText(index); }
 
     // Runs when the user picks an item from the list: with the mouse or the keys in the open list,
-    // or with the arrow keys on the closed one. Text typed into the edit field runs nothing, however
-    // the field is left, and neither does the mouse wheel passing over the box.
+    // or with the arrow keys or the mouse wheel on the closed one. Text typed into the edit field
+    // runs nothing, however the field is left.
     std::function<void()> onClick;
 
     void showPopup() override;
@@ -188,6 +188,7 @@ protected:
     QPalette::ColorRole foreRole() const override { return QPalette::Text; }
     QPalette::ColorRole backRole() const override { return QPalette::Base; }
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // Sees the open list close, however it closes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
