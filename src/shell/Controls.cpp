@@ -159,6 +159,81 @@ void Label::letCentered(bool on)
     setAlignment((on ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 
+void Label::letFitCaption(bool on)
+{
+    fitCaption = on;
+    if (on)
+        setWordWrap(true);
+    update();
+}
+
+namespace {
+
+constexpr double SmallestFittedPoints = 8;
+
+// Lays `text` out in lines `width` wide, breaking inside a word only where it has no room; returns
+// the lines' height.
+qreal layOutLines(QTextLayout& layout, const QString& text, const QFont& font, Qt::Alignment alignment, qreal width)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setText(text);
+    layout.setFont(font);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.lineNumber() > 0)
+            height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+void Label::layOutFitted(QTextLayout& layout) const
+{
+    const QRect area = contentsRect();
+    QFont drawn = font();
+    while (layOutLines(layout, text(), drawn, alignment(), area.width()) > area.height() &&
+           drawn.pointSizeF() > SmallestFittedPoints)
+        drawn.setPointSizeF(std::max(SmallestFittedPoints, drawn.pointSizeF() - 0.5));
+}
+
+QStringList Label::shownLines() const
+{
+    if (!fitCaption)
+        return {text()};
+    QTextLayout layout;
+    layOutFitted(layout);
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.position().y() + line.height() <= contentsRect().height())
+            lines << text().mid(line.textStart(), line.textLength());
+    }
+    return lines;
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    // The label's own drawing wraps at word boundaries only: a long word would run out at both ends.
+    if (!fitCaption) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    QTextLayout layout;
+    layOutFitted(layout);
+    layout.draw(&painter, contentsRect().topLeft());
+}
+
 void Label::contentChanged()
 {
     if (!autoSize)

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <cstdint>
@@ -88,18 +89,30 @@ public:
     // Opaque labels fill their background with BackColor; transparent ones show what lies beneath.
     void letOpaque(bool on);
     void letCentered(bool on);
+    // Shows the whole caption within the label: wrapped at word boundaries and anywhere inside a
+    // word too long for a line, and drawn in a smaller size of the label's font where its lines
+    // would run past the bottom, down to a size still easy to read.
+    void letFitCaption(bool on);
+    // A fitted caption's lines as the label draws them, those that lie wholly within it; any other
+    // caption whole.
+    QStringList shownLines() const;
 
     std::function<void()> onClick;
     std::function<void()> onDblClick;
 
 protected:
     void contentChanged() override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Lays the fitted caption out within the label's contents.
+    void layOutFitted(QTextLayout& layout) const;
+
     bool autoSize = false;
+    bool fitCaption = false;
     bool leftButtonDown = false;
 };
 

@@ -323,6 +323,59 @@ private slots:
         QCOMPARE(f->focusWidget(), f->TxtP);
     }
 
+    // The band shows the whole answer: each of its characters on a line that lies wholly in the
+    // label, and the ink that the caption adds to the picture beneath on as many lines.
+    void theAnswerShowsWholeInTheBand_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("wordsWhole");
+        const QString abracadabra = QStringLiteral("ABRACADABRA");
+        QTest::newRow("a name, on one line") << "Maria" << 1 << true;
+        QTest::newRow("words wrap at a space") << "O SEU AMOR VEM DO OUTRO LADO DO MAR, NUM NAVIO" << 2 << true;
+        QTest::newRow("a word without spaces wraps anywhere") << abracadabra.repeated(3) + "ABRACA" << 2 << false;
+        QTest::newRow("a long word after a short one") << "NO " + abracadabra.repeated(3) << 2 << true;
+        QTest::newRow("letters that reach below the line") << QStringLiteral("pqgjy").repeated(12) << 2 << false;
+        QTest::newRow("an answer three lines long") << abracadabra.repeated(12) << 3 << false;
+    }
+
+    void theAnswerShowsWholeInTheBand()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, lines);
+        QFETCH(bool, wordsWhole);
+        Oracle oracle;
+        QVERIFY(QTest::qWaitForWindowExposed(oracle.f));
+        const Label* band = oracle.f->lblResp;
+        const QImage bare = oracle.f->grab(band->geometry()).toImage();
+        oracle.reveal(answer);
+        QCOMPARE(band->getCaption(), answer);
+        const QStringList shown = band->shownLines();
+        QCOMPARE(shown.join(QString()), answer);
+        QCOMPARE(shown.size(), lines);
+        if (wordsWhole) {
+            for (int i = 0; i + 1 < shown.size(); ++i)
+                QVERIFY2(shown[i].endsWith(' '), qPrintable(shown[i]));
+        }
+        const QImage drawn = oracle.f->grab(band->geometry()).toImage();
+        QList<int> inkRows;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) != bare.pixel(x, y)) {
+                    inkRows << y;
+                    break;
+                }
+            }
+        }
+        // Lines of ink: runs of rows with ink, apart from one another.
+        int inkLines = 0;
+        for (int i = 0; i < inkRows.size(); ++i)
+            inkLines += i == 0 || inkRows[i] > inkRows[i - 1] + 1;
+        QCOMPARE(inkLines, lines);
+        // The label's own font stays as the stored look gave it; only its drawing may be smaller.
+        QCOMPARE(band->getFontSize(), 14.25);
+    }
+
     void tenRevealsLeaveTheEye200TwipsLower()
     {
         Oracle oracle;

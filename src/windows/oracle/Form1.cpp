@@ -36,7 +36,8 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     lblResp->useFont(QStringLiteral("Times New Roman"), 14.25, true);
     lblResp->letForeColor(colors::rgb(255, 255, 255));
     lblResp->letCentered(true);
-    lblResp->setWordWrap(true);
+    // A long answer, or one typed without spaces, still shows whole.
+    lblResp->letFitCaption(true);
 
     for (int i = 0; i < 24; ++i) {
         PCT[i] = place<PictureBox>(this, QStringLiteral("PCT[%1]").arg(i), 120 + 240 * i, 4035, 300, 850);
