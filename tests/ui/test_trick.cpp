@@ -132,6 +132,10 @@ private slots:
         QTest::newRow("backspace removes the last hidden character") << Question << ";ab\b"
                                                                      << "a"
                                                                      << "Qua" << 4 << true << "";
+        QTest::newRow("a letter and backspace in turns finish the question, the answer kept")
+            << Question << ";abx\bx\b"
+            << "ab"
+            << "Qual é" << 7 << true << "";
         QTest::newRow("past the end of the question the box stops growing") << "Oi"
                                                                             << ";abcd"
                                                                             << "abcd"
