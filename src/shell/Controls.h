@@ -9,12 +9,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class QTextLayout;
 
 namespace kivo {
 
