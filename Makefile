@@ -5,10 +5,15 @@ FUZZ ?= build-fuzz
 JOBS  ?= $(shell nproc)
 FUZZ_SECONDS ?= 45
 
-.PHONY: deps build run test tidy test-sanitized fuzz bench clean
+.PHONY: deps test-deps build run test tidy test-sanitized fuzz bench clean
 
+# What building and running need; the test bench (displays, window managers, Clang) comes with the
+# targets that use it.
 deps:
 	@scripts/install-deps.sh
+
+test-deps:
+	@scripts/install-deps.sh test
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -19,24 +24,24 @@ run: build
 	    echo "make run: no display here (DISPLAY is not set); run it from a desktop session." >&2; exit 1; fi
 	cd $(BUILD) && ./kivo
 
-test: build
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory tidy fuzz test-sanitized
 
 # clang-tidy over src/ with the checks of .clang-tidy, from the build's compile_commands.json.
-tidy: build
+tidy: test-deps build
 	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/src/'
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, where a leak fails
 # a test too.
-test-sanitized: deps
+test-sanitized: test-deps
 	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_SANITIZE=ON
 	cmake --build $(SANITIZED) -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
 
 # The store's readers under libFuzzer, with the sanitizers, for a bounded time. Clang, for its
 # libFuzzer; only the library and the fuzzer are built with it.
-fuzz: deps
+fuzz: test-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF \
 	    -DKIVO_SANITIZE=ON -DKIVO_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_readers
@@ -45,7 +50,7 @@ fuzz: deps
 	    -dict=$(CURDIR)/fuzz/readers.dict -artifact_prefix=artifacts/ corpus
 
 # Measured figures into docs/benchmarks.md; a missed target is reported, never a failure.
-bench: deps
+bench: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	bench/run.sh $(BUILD)

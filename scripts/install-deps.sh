@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, and only those missing.
+# Installs the Debian packages that building and running need, and only those missing; with `test`,
+# also the test bench: the private displays, their window managers, the tools that drive and look at
+# the program, and Clang for clang-tidy and the fuzzer.
+# Usage: scripts/install-deps.sh [test]
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n libgl-dev libsqlite3-dev sqlite3
-          fonts-liberation xvfb xauth xdotool x11-utils libx11-dev libxcb1-dev imagemagick desktop-file-utils
-          python3-gi x11-xkb-utils xclip
-          clang-14 libclang-rt-14-dev clang-tidy-14
-          openbox icewm xfwm4 metacity dbus-x11 mutter xwayland dbus-daemon)
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n libgl-dev libsqlite3-dev libx11-dev
+          libxcb1-dev fonts-liberation)
+if [ "${1:-}" = test ]; then
+    packages+=(sqlite3 xvfb xauth xdotool x11-utils imagemagick desktop-file-utils python3-gi x11-xkb-utils xclip
+               clang-14 libclang-rt-14-dev clang-tidy-14
+               openbox icewm xfwm4 metacity dbus-x11 mutter xwayland dbus-daemon)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -12,8 +12,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kivo {
 
@@ -180,6 +182,81 @@ void Label::letCentered(bool on)
     setAlignment((on ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 
+void Label::letFitCaption(bool on)
+{
+    fitCaption = on;
+    if (on)
+        setWordWrap(true);
+    update();
+}
+
+namespace {
+
+constexpr double SmallestFittedPoints = 8;
+
+// Lays `text` out in lines `width` wide, breaking inside a word only where it has no room; returns
+// the lines' height.
+qreal layOutLines(QTextLayout& layout, const QString& text, const QFont& font, Qt::Alignment alignment, qreal width)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setText(text);
+    layout.setFont(font);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.lineNumber() > 0)
+            height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+void Label::layOutFitted(QTextLayout& layout) const
+{
+    const QRect area = contentsRect();
+    QFont drawn = font();
+    while (layOutLines(layout, text(), drawn, alignment(), area.width()) > area.height() &&
+           drawn.pointSizeF() > SmallestFittedPoints)
+        drawn.setPointSizeF(std::max(SmallestFittedPoints, drawn.pointSizeF() - 0.5));
+}
+
+QStringList Label::shownLines() const
+{
+    if (!fitCaption)
+        return {text()};
+    QTextLayout layout;
+    layOutFitted(layout);
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.position().y() + line.height() <= contentsRect().height())
+            lines << text().mid(line.textStart(), line.textLength());
+    }
+    return lines;
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    // The label's own drawing wraps at word boundaries only: a long word would run out at both ends.
+    if (!fitCaption) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    QTextLayout layout;
+    layOutFitted(layout);
+    layout.draw(&painter, contentsRect().topLeft());
+}
+
 void Label::contentChanged()
 {
     if (!autoSize)
@@ -216,7 +293,7 @@ void Label::mouseDoubleClickEvent(QMouseEvent* event)
 
 TextBox::TextBox(QWidget* container) : QLineEdit(container), Control(this)
 {
-    // Every character must pass the key handler: no paste or drop behind its back.
+    // No menu and no drop: either would put text into the box that no handler sees.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setDragEnabled(false);
@@ -293,15 +370,25 @@ void TextBox::keyPressEvent(QKeyEvent* event)
     }
     const QString typed = typedCharacters(*event);
     if (!onKeyPress || typed.isEmpty()) {
-        QLineEdit::keyPressEvent(event);
+        editAsUsual(event);
         return;
     }
     bool changed = false;
     const QString passed = filter(typed, &changed);
     if (!changed)
-        QLineEdit::keyPressEvent(event);
+        editAsUsual(event);
     else if (!passed.isEmpty())
         insert(passed);
+}
+
+void TextBox::editAsUsual(QKeyEvent* event)
+{
+    // Shift+Insert types no character, so no key handler ever sees it.
+    if (event->matches(QKeySequence::Paste) && refusesPaste && refusesPaste()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event)
@@ -324,8 +411,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event)
 
 void TextBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    // The X selection pasted with the middle button would slip past the key handler.
-    if (event->button() == Qt::MiddleButton) {
+    if (event->button() == Qt::MiddleButton && refusesPaste && refusesPaste()) {
         event->accept();
         return;
     }
@@ -431,6 +517,15 @@ void ComboBox::keyPressEvent(QKeyEvent* event)
     choosing = true;
     QComboBox::keyPressEvent(event);
     choosing = false;
+}
+
+void ComboBox::wheelEvent(QWheelEvent* event)
+{
+    // The wheel shows another item in the closed box: a choice, or the box would show one font and
+    // its preview keep another.
+    const bool before = std::exchange(choosing, true);
+    QComboBox::wheelEvent(event);
+    choosing = before;
 }
 
 void ComboBox::appendItem(const QString& item)

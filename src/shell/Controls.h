@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class QTextLayout;
+
 namespace kivo {
 
 class HandlerGuard;
@@ -99,18 +101,30 @@ public:
     void letCentered(bool on);
     // Breaks a caption too long for the label's width into lines.
     void letWordWrap(bool on) { setWordWrap(on); }
+    // Shows the whole caption within the label: wrapped at word boundaries and anywhere inside a
+    // word too long for a line, and drawn in a smaller size of the label's font where its lines
+    // would run past the bottom, down to a size still easy to read.
+    void letFitCaption(bool on);
+    // A fitted caption's lines as the label draws them, those that lie wholly within it; any other
+    // caption whole.
+    QStringList shownLines() const;
 
     std::function<void()> onClick;
     std::function<void()> onDblClick;
 
 protected:
     void contentChanged() override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Lays the fitted caption out within the label's contents.
+    void layOutFitted(QTextLayout& layout) const;
+
     bool autoSize = false;
+    bool fitCaption = false;
     bool leftButtonDown = false;
 };
 
@@ -131,6 +145,9 @@ public:
     // While it answers true, an input method's text being composed is never drawn in the box:
     // only the finished character reaches KeyPress.
     std::function<bool()> hidesComposition;
+    // While it answers true, nothing is pasted: not the clipboard by its keys, nor the X selection
+    // by the middle button. Otherwise the box pastes as usual.
+    std::function<bool()> refusesPaste;
 
 protected:
     QPalette::ColorRole foreRole() const override { return QPalette::Text; }
@@ -140,6 +157,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The box's own editing keys, but for a paste while pasting is refused.
+    void editAsUsual(QKeyEvent* event);
     // Runs the handler over each character; returns what it lets through and whether it changed any.
     QString filter(const QString& typed, bool* changed);
 };
@@ -184,8 +203,8 @@ public:
     QString getList(int index) const { return itemText(index); }
 
     // Runs when the user picks an item from the list: with the mouse or the keys in the open list,
-    // or with the arrow keys on the closed one. Text typed into the edit field runs nothing, however
-    // the field is left, and neither does the mouse wheel passing over the box.
+    // or with the arrow keys or the mouse wheel on the closed one. Text typed into the edit field
+    // runs nothing, however the field is left.
     std::function<void()> onClick;
 
     void showPopup() override;
@@ -194,6 +213,7 @@ protected:
     QPalette::ColorRole foreRole() const override { return QPalette::Text; }
     QPalette::ColorRole backRole() const override { return QPalette::Base; }
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // Sees the open list close, however it closes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

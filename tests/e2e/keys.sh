@@ -14,33 +14,12 @@ sleep 0.3
 xdotool windowfocus --sync "$oracle"
 click_at "$oracle" 3000 5580
 
-# What the box holds now, with secret mode ended so that Ctrl+A and Ctrl+C reach it as usual.
-box_text() {
-    xdotool key --delay 30 Return ctrl+a ctrl+c
-    sleep 0.2
-    xclip -o -selection clipboard
-}
-
-failures=0
-check() {
-    local name=$1 expected=$2 got
-    got=$(box_text)
-    if [ "$got" = "$expected" ]; then
-        echo "ok: $name"
-    else
-        echo "FAIL: $name: the box holds '$got', not '$expected'" >&2
-        failures=$((failures + 1))
-    fi
-    # Empties the box in normal mode, where Backspace passes as usual.
-    xdotool key --delay 30 ctrl+a BackSpace
-}
-
 # AltGr is ISO_Level3_Shift on this layout: AltGr+2 "@", AltGr+e "€", AltGr+7 "{", AltGr+8 "[".
 xdotool key --delay 40 a ISO_Level3_Shift+2 ISO_Level3_Shift+e ISO_Level3_Shift+7 ISO_Level3_Shift+8
-check "AltGr characters reach the box" "a@€{["
+check_box "AltGr characters reach the box" "a@€{["
 
 xdotool key --delay 40 b alt+x alt+semicolon c
-check "Alt with a letter or ';' types nothing" "bc"
+check_box "Alt with a letter or ';' types nothing" "bc"
 
 # With nothing hidden yet, "h" and Backspace's 8 would leave the hidden answer empty, and the
 # button would give a canned answer at once, leaving the box alone; with 127 it holds two
@@ -50,15 +29,15 @@ click_at "$oracle" 5640 5940
 sleep 6
 click_at "$oracle" 3000 5580
 xdotool key z
-check "Ctrl+Backspace is kept in the hidden answer, not taken as Backspace" "z"
+check_box "Ctrl+Backspace is kept in the hidden answer, not taken as Backspace" "z"
 
 xdotool key --delay 40 alt+semicolon d e
-check "Alt+; in the empty box starts no secret mode" "de"
+check_box "Alt+; in the empty box starts no secret mode" "de"
 
 # Each captured key shows the next character of the current question, the second one since the
 # reveal above moved the question on.
 xdotool key --delay 40 semicolon f ctrl+Return g
-check "Ctrl+Enter is captured like a letter and does not end secret mode" "${second:0:3}"
+check_box "Ctrl+Enter is captured like a letter and does not end secret mode" "${second:0:3}"
 
 # Enter and keypad Enter press the focused question button: a canned answer each time.
 xdotool key --delay 40 Return ctrl+a BackSpace
@@ -74,9 +53,9 @@ for step in 1 2; do
         echo "ok: Enter number $step on the focused button gives an answer"
     else
         echo "FAIL: Enter number $step on the focused button gave no answer" >&2
-        failures=$((failures + 1))
+        FAILURES=$((FAILURES + 1))
     fi
 done
 
-[ "$failures" -eq 0 ] || fail "$failures of the key checks failed"
+[ "$FAILURES" -eq 0 ] || fail "$FAILURES of the key checks failed"
 echo "1 passed, 0 failed"

@@ -79,6 +79,24 @@ click_at() {
     xdotool mousemove $((WX + $(px "$left"))) $((WY + $(px "$top"))) click --repeat "$count" --delay 80 1
 }
 
+# check_box NAME EXPECTED: whether the focused question box holds EXPECTED, read back through the
+# clipboard (Ctrl+A, Ctrl+C) after Enter has ended any secret mode; a miss counts in FAILURES. Then
+# empties the box in normal mode, where Backspace passes as usual.
+FAILURES=0
+check_box() {
+    local name=$1 expected=$2 got
+    xdotool key --delay 30 Return ctrl+a ctrl+c
+    sleep 0.2
+    got=$(xclip -o -selection clipboard)
+    if [ "$got" = "$expected" ]; then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name: the box holds '$got', not '$expected'" >&2
+        FAILURES=$((FAILURES + 1))
+    fi
+    xdotool key --delay 30 ctrl+a BackSpace
+}
+
 # A screenshot of a part of a window, given in twips, saved as NAME.png among the artifacts.
 # Taken from the window itself, since a rootless Xwayland has no root picture; bounded, since
 # import waits for a mouse pick when the window has gone.

@@ -1,4 +1,4 @@
-// Renders the README's screenshots of every window from the program's own forms, headless:
+// Renders the screenshots of the README and of the performer's page from the program's own forms, headless:
 // kivo-screenshots OUTPUT_DIR
 #include "shell/Application.h"
 #include "support/TestSupport.h"
@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QPainter>
 
 using namespace kivo;
 
@@ -19,6 +21,74 @@ void save(QWidget* window, const QString& dir, const QString& name)
     QCoreApplication::processEvents();
     if (!window->grab().save(QDir(dir).filePath(name + ".png")))
         qFatal("cannot write %s", qPrintable(name));
+}
+
+// Types into the question box as the keyboard does: '\r' is Enter, '\b' Backspace.
+void type(Form1* oracle, const QString& keys)
+{
+    for (QChar c : keys) {
+        const int key = c == '\r' ? Qt::Key_Return : c == '\b' ? Qt::Key_Backspace : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(oracle->TxtP, &press);
+    }
+}
+
+void revealToTheEnd(Form1* oracle)
+{
+    while (oracle->tmr->getEnabled())
+        oracle->tmr_Timer();
+}
+
+// The performer's page: one consultation step by step, the hotspot ringed on the picture, and the
+// usual mistakes as the audience sees them.
+void performerShots(const QString& dir)
+{
+    test::Program program({}, {"Liberation Sans"});
+    auto* oracle = static_cast<Form1*>(program.forms().Show(Form1::Name));
+
+    QImage skull = oracle->grab(oracle->lblopt->geometry().adjusted(-60, -45, 60, 45)).toImage();
+    skull = skull.scaled(skull.size() * 2);
+    {
+        QPainter ring(&skull);
+        ring.setRenderHint(QPainter::Antialiasing);
+        ring.setPen(QPen(Qt::yellow, 3));
+        const QRect hotspot(QPoint(120, 90), oracle->lblopt->size() * 2);
+        ring.drawEllipse(hotspot.adjusted(-8, -8, 8, 8));
+    }
+    if (!skull.save(QDir(dir).filePath("performer-eye.png")))
+        qFatal("cannot write performer-eye");
+
+    type(oracle, ";Ana");
+    save(oracle, dir, "performer-answer");
+    // A letter and Backspace leave the hidden answer as it was, and spell two more characters.
+    while (oracle->TxtP->getText().size() < oracle->pergAtual.size())
+        type(oracle, "x\b");
+    type(oracle, "\r");
+    save(oracle, dir, "performer-question");
+    oracle->cmdPerg_Click();
+    for (int i = 0; i < 24; ++i)
+        oracle->tmr_Timer();
+    save(oracle, dir, "performer-flames");
+    for (int i = 0; i < 10; ++i)
+        oracle->tmr_Timer();
+    save(oracle, dir, "performer-uncovering");
+    revealToTheEnd(oracle);
+    save(oracle, dir, "performer-revealed");
+
+    type(oracle, ";ABRACADABRAABRACADABRAABRACADABRAABRACA\r");
+    oracle->cmdPerg_Click();
+    revealToTheEnd(oracle);
+    save(oracle, dir, "performer-long-answer");
+
+    type(oracle, "Ana");
+    save(oracle, dir, "performer-no-semicolon");
+    oracle->TxtP->letText(QString());
+
+    type(oracle, ";Ana");
+    oracle->cmdPerg_Click();
+    revealToTheEnd(oracle);
+    type(oracle, "Oi");
+    save(oracle, dir, "performer-still-secret");
 }
 
 } // namespace
@@ -36,12 +106,7 @@ int main(int argc, char** argv)
     auto* oracle = static_cast<Form1*>(program.forms().Show(Form1::Name));
     save(oracle, dir, "oracle");
 
-    for (QChar c : QStringLiteral(";Maria")) {
-        int key = c.unicode();
-        oracle->TxtP_KeyPress(key);
-    }
-    int enter = 13;
-    oracle->TxtP_KeyPress(enter);
+    type(oracle, ";Maria\r");
     save(oracle, dir, "oracle-typing");
     oracle->cmdPerg_Click();
     for (int i = 0; i < 24; ++i)
@@ -50,8 +115,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10; ++i)
         oracle->tmr_Timer();
     save(oracle, dir, "oracle-uncovering");
-    while (oracle->tmr->getEnabled())
-        oracle->tmr_Timer();
+    revealToTheEnd(oracle);
     save(oracle, dir, "oracle-answer");
 
     auto* loading = static_cast<Frmcarrega*>(program.forms().Show(Frmcarrega::Name));
@@ -73,5 +137,7 @@ int main(int argc, char** argv)
 
     wizard->cmdNao_Click();
     save(program.forms().find(frmAbout::Name), dir, "credits");
+
+    performerShots(dir);
     return 0;
 }

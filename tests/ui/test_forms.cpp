@@ -486,7 +486,7 @@ private slots:
         QTest::newRow("a typed name, and the focus moves on") << "typed leave" << 0 << "Courier";
         QTest::newRow("the list closed with Escape, then a typed name and Enter")
             << "escape typed enter" << 0 << "Courier";
-        QTest::newRow("the mouse wheel over the closed box") << "wheel" << 0 << "Arial";
+        QTest::newRow("the mouse wheel over the closed box") << "wheel" << 1 << "Arial";
     }
 
     void comboBoxRunsClickOnTheUsersChoiceFromTheListOnly()

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "windows/oracle/Form1.h"
 
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -131,6 +132,10 @@ private slots:
         QTest::newRow("backspace removes the last hidden character") << Question << ";ab\b"
                                                                      << "a"
                                                                      << "Qua" << 4 << true << "";
+        QTest::newRow("a letter and backspace in turns finish the question, the answer kept")
+            << Question << ";abx\bx\b"
+            << "ab"
+            << "Qual é" << 7 << true << "";
         QTest::newRow("past the end of the question the box stops growing") << "Oi"
                                                                             << ";abcd"
                                                                             << "abcd"
@@ -161,6 +166,56 @@ private slots:
         QTEST(int(oracle.f->posPerg), "posPerg");
         QTEST(oracle.f->modoSecreto, "secret");
         QTEST(oracle.f->lblResp->getCaption(), "label");
+    }
+
+    // The keys as the X server reports them: Ctrl+V and Ctrl+Shift+V carry the character 22,
+    // Shift+Insert carries none.
+    void pasteKeysPasteInNormalModeOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("box");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        const int shift = Qt::ShiftModifier;
+        const QString ctrlV = QStringLiteral("\x16");
+        QTest::newRow("secret mode, Shift+Insert: nothing pasted, nothing spelled")
+            << ";a" << int(Qt::Key_Insert) << shift << ""
+            << "a"
+            << "Q";
+        QTest::newRow("secret mode, Ctrl+V: a control character hidden like any key")
+            << ";a" << int(Qt::Key_V) << ctrl << ctrlV << "a" + ctrlV << "Qu";
+        QTest::newRow("secret mode, Ctrl+Shift+V: the same")
+            << ";a" << int(Qt::Key_V) << ctrlShift << ctrlV << "a" + ctrlV << "Qu";
+        QTest::newRow("secret mode ended with Enter, Shift+Insert pastes")
+            << ";a\r" << int(Qt::Key_Insert) << shift << ""
+            << "a"
+            << "Qsegredo";
+        QTest::newRow("normal mode, Shift+Insert pastes") << "x" << int(Qt::Key_Insert) << shift << ""
+                                                          << ""
+                                                          << "xsegredo";
+        QTest::newRow("normal mode, Ctrl+V pastes") << "x" << int(Qt::Key_V) << ctrl << ctrlV << ""
+                                                    << "xsegredo";
+        QTest::newRow("normal mode, into the empty box") << "" << int(Qt::Key_V) << ctrl << ctrlV << ""
+                                                         << "segredo";
+    }
+
+    void pasteKeysPasteInNormalModeOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        Oracle oracle;
+        QGuiApplication::clipboard()->setText(QStringLiteral("segredo"));
+        oracle.type(typed);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        QCoreApplication::sendEvent(oracle.f->TxtP, &press);
+        QTEST(oracle.f->respSecreta, "hidden");
+        QTEST(oracle.f->TxtP->getText(), "box");
     }
 
     void theCaretFollowsTheSpelledQuestion()
@@ -270,6 +325,59 @@ private slots:
         QCOMPARE(f->lblResp->getCaption(), QString("Ana"));
         QCOMPARE(f->img[0]->getTop(), eyeTop + 20);
         QCOMPARE(f->focusWidget(), f->TxtP);
+    }
+
+    // The band shows the whole answer: each of its characters on a line that lies wholly in the
+    // label, and the ink that the caption adds to the picture beneath on as many lines.
+    void theAnswerShowsWholeInTheBand_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("wordsWhole");
+        const QString abracadabra = QStringLiteral("ABRACADABRA");
+        QTest::newRow("a name, on one line") << "Maria" << 1 << true;
+        QTest::newRow("words wrap at a space") << "O SEU AMOR VEM DO OUTRO LADO DO MAR, NUM NAVIO" << 2 << true;
+        QTest::newRow("a word without spaces wraps anywhere") << abracadabra.repeated(3) + "ABRACA" << 2 << false;
+        QTest::newRow("a long word after a short one") << "NO " + abracadabra.repeated(3) << 2 << true;
+        QTest::newRow("letters that reach below the line") << QStringLiteral("pqgjy").repeated(12) << 2 << false;
+        QTest::newRow("an answer three lines long") << abracadabra.repeated(12) << 3 << false;
+    }
+
+    void theAnswerShowsWholeInTheBand()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, lines);
+        QFETCH(bool, wordsWhole);
+        Oracle oracle;
+        QVERIFY(QTest::qWaitForWindowExposed(oracle.f));
+        const Label* band = oracle.f->lblResp;
+        const QImage bare = oracle.f->grab(band->geometry()).toImage();
+        oracle.reveal(answer);
+        QCOMPARE(band->getCaption(), answer);
+        const QStringList shown = band->shownLines();
+        QCOMPARE(shown.join(QString()), answer);
+        QCOMPARE(shown.size(), lines);
+        if (wordsWhole) {
+            for (int i = 0; i + 1 < shown.size(); ++i)
+                QVERIFY2(shown[i].endsWith(' '), qPrintable(shown[i]));
+        }
+        const QImage drawn = oracle.f->grab(band->geometry()).toImage();
+        QList<int> inkRows;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) != bare.pixel(x, y)) {
+                    inkRows << y;
+                    break;
+                }
+            }
+        }
+        // Lines of ink: runs of rows with ink, apart from one another.
+        int inkLines = 0;
+        for (int i = 0; i < inkRows.size(); ++i)
+            inkLines += i == 0 || inkRows[i] > inkRows[i - 1] + 1;
+        QCOMPARE(inkLines, lines);
+        // The label's own font stays as the stored look gave it; only its drawing may be smaller.
+        QCOMPARE(band->getFontSize(), 14.25);
     }
 
     void tenRevealsLeaveTheEye200TwipsLower()

@@ -641,6 +641,45 @@ private slots:
         QCOMPARE(f->lbl1->getFontName(), QString("Liberation Serif"));
     }
 
+    // Each turn of the wheel over the closed list shows the next or the previous name; the preview
+    // takes it at once, and "Sim" stores what both show.
+    void theWheelOverAClosedFontListIsAChoice_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QList<int>>("turns");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the phrase's list, one turn down from nothing chosen")
+            << "CbFonte" << QList<int>{-120} << "Liberation Sans";
+        QTest::newRow("the phrase's list, down twice and up once")
+            << "CbFonte" << QList<int>{-120, -120, 120} << "Liberation Sans";
+        QTest::newRow("the box's list, down past the last name")
+            << "CbPfonte" << QList<int>{-120, -120, -120, -120} << "Liberation Mono";
+        QTest::newRow("the box's list, up past the first name")
+            << "CbPfonte" << QList<int>{-120, 120, 120} << "Liberation Sans";
+    }
+
+    void theWheelOverAClosedFontListIsAChoice()
+    {
+        QFETCH(QString, list);
+        QFETCH(QList<int>, turns);
+        Session s({"Liberation Sans", "Liberation Serif", "Liberation Mono"});
+        FrmConfig* f = s.openWizard();
+        showOnly(f, list == "CbFonte" ? "frm1" : "frm2");
+        auto* box = named<ComboBox>(f, list);
+        const Control* preview = list == "CbFonte" ? static_cast<const Control*>(f->lbl1) : f->txt;
+        for (int turn : turns) {
+            const QPointF inside(box->width() / 2.0, box->height() / 2.0);
+            QWheelEvent wheel(inside, box->mapToGlobal(inside), {}, QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(box, &wheel);
+            QCOMPARE(preview->getFontName(), box->getText());
+        }
+        QTEST(box->getText(), "shown");
+        f->cmdsim->click();
+        const QStringList row = s.program.database.row(ConfigRow);
+        QTEST(row[list == "CbFonte" ? 0 : 3], "shown");
+    }
+
     void arrowButtonsSetTwoFramesEach_data()
     {
         QTest::addColumn<QString>("button");

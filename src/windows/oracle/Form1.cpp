@@ -32,7 +32,8 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     lblResp->useFont(QStringLiteral("Times New Roman"), 14.25, true);
     lblResp->letForeColor(colors::rgb(255, 255, 255));
     lblResp->letCentered(true);
-    lblResp->letWordWrap(true);
+    // A long answer, or one typed without spaces, still shows whole.
+    lblResp->letFitCaption(true);
 
     for (int i = 0; i < 24; ++i) {
         PCT[i] = place<PictureBox>(this, QStringLiteral("PCT[%1]").arg(i), 120 + 240 * i, 4035, 300, 850);
@@ -66,6 +67,8 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     TxtP->onKeyPress = [this](int& KeyAscii) { TxtP_KeyPress(KeyAscii); };
     // A dead key's accent shown in the box would give away a character of the hidden answer.
     TxtP->hidesComposition = [this] { return modoSecreto; };
+    // A paste would show the audience text that no key press spelled.
+    TxtP->refusesPaste = [this] { return modoSecreto; };
     cmdPerg->onClick = [this] { cmdPerg_Click(); };
     tmr->onTimer = [this] { tmr_Timer(); };
     lblopt->onDblClick = [this] { lblopt_DblClick(); };
