@@ -23,6 +23,18 @@ int phraseLength(const QString& text)
     return static_cast<int>(text.toUcs4().size());
 }
 
+QString searchKey(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString key;
+    key.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (!c.isMark())
+            key.append(c);
+    }
+    return key.toCaseFolded();
+}
+
 PhraseModel::PhraseModel(store::PhraseList& list, store::PhraseTable table, QUndoStack& undo, int pageSize,
                          QObject* parent)
     : QAbstractTableModel(parent), list(list), which(table), undo(undo),
@@ -100,12 +112,24 @@ bool PhraseModel::canFetchMore(const QModelIndex& parent) const
 
 void PhraseModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
-        return;
-    auto page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), pageSize);
-    allRead = !page.failure && page.phrases.size() < pageSize;
+    if (canFetchMore(parent))
+        readMore(pageSize);
+}
+
+void PhraseModel::readToEnd()
+{
+    if (canFetchMore({}))
+        readMore(static_cast<std::size_t>(std::max<qint64>(storedCount - readCount(), 0)) + 1);
+}
+
+void PhraseModel::readMore(std::size_t limit)
+{
+    auto page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), limit);
+    allRead = !page.failure && page.phrases.size() < limit;
     if (!page.phrases.empty()) {
         const int first = static_cast<int>(rows.size());
+        rows.reserve(rows.size() + page.phrases.size());
+        readRowids.reserve(readRowids.size() + page.phrases.size());
         beginInsertRows({}, first, first + static_cast<int>(page.phrases.size()) - 1);
         for (auto& stored : page.phrases) {
             rows.push_back({QString::fromStdString(stored.text), stored.rowid});
@@ -115,9 +139,49 @@ void PhraseModel::fetchMore(const QModelIndex& parent)
     }
     if (page.failure) {
         // The rows before it stay, to be edited; the view asks for no more.
-        readFailure = QString::fromStdString(*page.failure);
+        // Named by its place in the list, as the editor numbers the rows.
+        const QString noun = which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
+        readFailure =
+            QStringLiteral("%1 %2 não pode ser lida. %3").arg(noun).arg(readCount() + 1).arg(QString::fromStdString(*page.failure));
         emit refused(readFailure);
     }
+}
+
+int PhraseModel::find(const QString& text, int after)
+{
+    const QString key = searchKey(text);
+    if (key.isEmpty())
+        return -1;
+    const auto holds = [&key](const QString& phrase) { return searchKey(phrase).contains(key); };
+    const int count = rowCount();
+    for (int row = std::max(after + 1, 0); row < count; ++row) {
+        if (holds(phrase(row)))
+            return row;
+    }
+    // The rows not read yet are looked through a page at a time, and read only up to a match.
+    if (canFetchMore({})) {
+        constexpr std::size_t SearchPage = 4096;
+        std::optional<std::int64_t> last = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
+        std::size_t passed = 0;
+        for (bool more = true; more;) {
+            const auto page = list.read(which, last, SearchPage);
+            for (const auto& stored : page.phrases) {
+                if (holds(QString::fromStdString(stored.text))) {
+                    readMore(passed + 1);
+                    return rowCount() > count + static_cast<int>(passed) ? count + static_cast<int>(passed) : -1;
+                }
+                ++passed;
+            }
+            more = !page.failure && page.phrases.size() == SearchPage;
+            if (!page.phrases.empty())
+                last = page.phrases.back().rowid;
+        }
+    }
+    for (int row = 0; row <= std::min(after, count - 1); ++row) {
+        if (holds(phrase(row)))
+            return row;
+    }
+    return -1;
 }
 
 qint64 PhraseModel::totalCount() const

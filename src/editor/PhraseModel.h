@@ -19,6 +19,9 @@ std::optional<QString> phraseRefusal(const QString& text);
 // Characters as a person counts them: one for each, whether or not it fits in 16 bits.
 int phraseLength(const QString& text);
 
+// A text as a search compares it: without accents, and without regard to case.
+QString searchKey(const QString& text);
+
 // One list of the phrase file, numbered from 1 in the oracle's order. It reads its rows a page at a
 // time as the view comes to them; every edit goes through the undo stack.
 class PhraseModel : public QAbstractTableModel, public store::EditedTable {
@@ -48,6 +51,14 @@ public:
     void forEachPhrase(const std::function<void(const QString&)>& visit) const;
     // Why a page of the file could not be read, once one could not: the file is damaged.
     const QString& damage() const { return readFailure; }
+    // The rows read from the file so far, and the rows the file held when it was last read or saved.
+    qint64 readCount() const { return static_cast<qint64>(readRowids.size()); }
+    qint64 fileCount() const { return storedCount; }
+    // Reads every row not read yet, in one go, up to a row that cannot be read.
+    void readToEnd();
+    // The first row after `after` whose phrase contains `text` by searchKey(), going round to the
+    // top after the last row, the rows not read yet included; -1 when no row has it.
+    int find(const QString& text, int after);
 
     // The edits themselves, done and undone by the commands of the undo stack.
     void setPhrase(int row, const QString& text);
@@ -69,6 +80,9 @@ signals:
     void refused(const QString& message);
 
 private:
+    // Reads up to `limit` rows more.
+    void readMore(std::size_t limit);
+
     struct Row {
         QString text;
         // The rowid it was read from, while it holds what it held there.

@@ -55,6 +55,11 @@ public:
     // Writes both lists in one transaction that leaves every other table alone; the lists must
     // not end up empty, and no phrase may be longer than the limit.
     void save(EditedTable& pergs, EditedTable& resps);
+    // Writes both lists, and the first Config row, into a new phrase file at `to` made by `schema`,
+    // the SQL of an empty phrase file with one Config row. Rows that hold what they were read from
+    // and rows not read are copied as they are stored; this file is only read.
+    void saveCopy(const EditedTable& pergs, const EditedTable& resps, const std::filesystem::path& to,
+                  const std::string& schema);
 
 private:
     Database database;
