@@ -135,6 +135,8 @@ MD
   move, 15 times, and its time includes the check of the whole file that the store makes before
   any write, which grows with the file's size. Scrolling is 300 scrolls to the bottom of what is read, each of which reads the
   next page, painted; the slowest is judged, and a move is timed again with all those rows read.
+  Ctrl+End is the key sent to the questions of the file just opened, timed until the view has
+  painted the last row of the file, 5 times.
 MD
 } >"$ROOT/docs/benchmarks.md"
 echo

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QSettings>
@@ -80,8 +80,8 @@ protected:
     {
         if (event && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<const QKeyEvent*>(event);
-            const bool jump = key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
-                              key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+            const bool jump = key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_PageUp ||
+                              key->key() == Qt::Key_PageDown;
             if (jump && key->modifiers() & Qt::ControlModifier) {
                 const QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
                 return QTableView::selectionCommand(index, &plain);
@@ -305,7 +305,8 @@ void EditorWindow::fillRecentMenu()
     const QStringList files = QSettings(Organization, Application).value(RecentFilesKey).toStringList();
     for (int i = 0; i < files.size(); ++i) {
         QString name = QDir::toNativeSeparators(files[i]);
-        QAction* action = recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace(QLatin1Char('&'), QLatin1String("&&"))));
+        QAction* action = recentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace(QLatin1Char('&'), QLatin1String("&&"))));
         connect(action, &QAction::triggered, this, [this, file = files[i]] { recentFileTriggered(file); });
     }
     recentMenu->setEnabled(!files.isEmpty());

@@ -76,7 +76,7 @@ bool PhraseDocument::move(PhraseModel& model, const QList<int>& rows, int by)
 }
 
 std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, const QString& path,
-                                                  const Progress& progress)
+                                                   const Progress& progress)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))

@@ -44,8 +44,7 @@ public:
     using Progress = std::function<bool(qint64 done, qint64 total)>;
     // The phrases of a plain UTF-8 text file, one a line, blank lines skipped, after `row`. The file
     // is read as it comes, so a line too long is refused as soon as it is seen.
-    std::optional<QString> importAfter(PhraseModel& model, int row, const QString& path,
-                                       const Progress& progress = {});
+    std::optional<QString> importAfter(PhraseModel& model, int row, const QString& path, const Progress& progress = {});
 
     std::optional<QString> exportTo(const PhraseModel& model, const QString& path) const;
     std::optional<QString> save();

@@ -140,9 +140,12 @@ void PhraseModel::readMore(std::size_t limit)
     if (page.failure) {
         // The rows before it stay, to be edited; the view asks for no more.
         // Named by its place in the list, as the editor numbers the rows.
-        const QString noun = which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
-        readFailure =
-            QStringLiteral("%1 %2 não pode ser lida. %3").arg(noun).arg(readCount() + 1).arg(QString::fromStdString(*page.failure));
+        const QString noun =
+            which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
+        readFailure = QStringLiteral("%1 %2 não pode ser lida. %3")
+                          .arg(noun)
+                          .arg(readCount() + 1)
+                          .arg(QString::fromStdString(*page.failure));
         emit refused(readFailure);
     }
 }

@@ -21,9 +21,9 @@ int main(int argc, char** argv)
     // On a display with no window manager nobody else gives the window the keyboard.
     window.activateWindow();
     const QStringList arguments = QApplication::arguments();
-    window.openFile(arguments.size() > 1 ? QFileInfo(arguments[1]).absoluteFilePath()
-                                         : QString::fromStdString(
-                                               kivo::store::phraseFile(QApplication::applicationDirPath().toStdString())
-                                                   .string()));
+    window.openFile(arguments.size() > 1
+                        ? QFileInfo(arguments[1]).absoluteFilePath()
+                        : QString::fromStdString(
+                              kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
     return QApplication::exec();
 }

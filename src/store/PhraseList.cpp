@@ -50,9 +50,9 @@ std::vector<std::int64_t> placeRows(const EditedTable& table, std::optional<std:
 }
 
 // The Config fields that a copy carries over: those the oracle reads.
-constexpr const char* ConfigFields[] = {"lbl1font",       "lbl1caption", "lbl1cor",    "txtFont",
-                                        "txtCor",         "cmdCaption",  "lbl1sublinhado", "lbl1bold",
-                                        "lbl1italic",     "txtbold",     "Txtitalic"};
+constexpr const char* ConfigFields[] = {"lbl1font",   "lbl1caption", "lbl1cor",        "txtFont",
+                                        "txtCor",     "cmdCaption",  "lbl1sublinhado", "lbl1bold",
+                                        "lbl1italic", "txtbold",     "Txtitalic"};
 
 // Lays the schema into the file at `path`, made empty or new: the one place a file is created.
 void createPhraseFile(const std::filesystem::path& path, const std::string& schema)
@@ -203,7 +203,8 @@ void PhraseList::saveCopy(const EditedTable& pergs, const EditedTable& resps, co
         setLook.bind(i + 1, look.column(i));
     setLook.step();
 
-    const std::pair<const EditedTable*, PhraseTable> lists[] = {{&pergs, PhraseTable::Pergs}, {&resps, PhraseTable::Resps}};
+    const std::pair<const EditedTable*, PhraseTable> lists[] = {{&pergs, PhraseTable::Pergs},
+                                                                {&resps, PhraseTable::Resps}};
     for (const auto& [table, which] : lists) {
         const Names& n = names(which);
         const std::string reading = "Erro ao ler a tabela " + n.table + " de " + from.where();
@@ -241,7 +242,8 @@ void PhraseList::saveCopy(const EditedTable& pergs, const EditedTable& resps, co
         Statement any = copy.prepare("SELECT EXISTS (SELECT 1 FROM " + n.table + ")", failure);
         any.step();
         if (any.integer(0) == 0)
-            copy.fail("Nada foi salvo em " + copy.where() + ": a lista de " + n.list + " está vazia, e o Kivo não abre um arquivo sem " + n.list + ".");
+            copy.fail("Nada foi salvo em " + copy.where() + ": a lista de " + n.list +
+                      " está vazia, e o Kivo não abre um arquivo sem " + n.list + ".");
     }
     transaction.commit();
 }

@@ -446,8 +446,8 @@ private slots:
             QVERIFY(editor.window.openFile(first.file()));
             QVERIFY(editor.window.openFile(second.file()));
             QVERIFY(editor.window.openFile(first.file()));
-            QCOMPARE(editor.recent(), (QStringList{"&1 " + first.file(), "&2 " + second.file(),
-                                                   "&3 " + editor.database.file()}));
+            QCOMPARE(editor.recent(),
+                     (QStringList{"&1 " + first.file(), "&2 " + second.file(), "&3 " + editor.database.file()}));
         }
         const QString earlier = QSettings(QStringLiteral("Kivo"), QStringLiteral("Frases do Kivo"))
                                     .value(QStringLiteral("arquivosRecentes"))
@@ -467,7 +467,8 @@ private slots:
         QCOMPARE(editor.dialogs.told.size(), 1);
         QVERIFY(editor.dialogs.told[0].contains(QStringLiteral("não foi encontrado")));
         QCOMPARE(editor.window.document()->file(), second.file());
-        QCOMPARE(editor.recent(), (QStringList{"&1 " + second.file(), "&2 " + editor.database.file(), "&3 " + earlier}));
+        QCOMPARE(editor.recent(),
+                 (QStringList{"&1 " + second.file(), "&2 " + editor.database.file(), "&3 " + earlier}));
     }
 
     void find_data()
@@ -480,20 +481,20 @@ private slots:
 
         QTest::newRow("acao finds Ação, accents and case ignored")
             << 256 << QStringList{"Ctrl+F"} << "acao" << 1 << QStringList();
-        QTest::newRow("the search starts at the cursor's row") << 256 << QStringList{"Down", "Ctrl+F"} << "AÇÃO" << 1
-                                                               << QStringList();
+        QTest::newRow("the search starts at the cursor's row")
+            << 256 << QStringList{"Down", "Ctrl+F"} << "AÇÃO" << 1 << QStringList();
         QTest::newRow("F3 goes to the next") << 256 << QStringList{"Ctrl+F", "F3"} << "acao" << 3 << QStringList();
         QTest::newRow("F3 after the last goes round to the first")
             << 256 << QStringList{"Ctrl+F", "F3", "F3"} << "acao" << 1 << QStringList();
-        QTest::newRow("F3 before any search asks what to find") << 256 << QStringList{"F3"} << "coração" << 3
-                                                                << QStringList();
+        QTest::newRow("F3 before any search asks what to find")
+            << 256 << QStringList{"F3"} << "coração" << 3 << QStringList();
         QTest::newRow("a part of a word is found") << 256 << QStringList{"Ctrl+F"} << "raça" << 3 << QStringList();
         QTest::newRow("the rows not read yet are searched")
             << 2 << QStringList{"Ctrl+F"} << "ultima" << 5 << QStringList();
         QTest::newRow("going round passes the rows not read yet")
             << 2 << QStringList{"Ctrl+F", "F3"} << "acao" << 3 << QStringList();
-        QTest::newRow("no phrase has it") << 256 << QStringList{"Down", "Ctrl+F"} << "xyz" << 1
-                                          << QStringList{"Nenhuma frase contém \"xyz\"."};
+        QTest::newRow("no phrase has it")
+            << 256 << QStringList{"Down", "Ctrl+F"} << "xyz" << 1 << QStringList{"Nenhuma frase contém \"xyz\"."};
         QTest::newRow("giving up finds nothing") << 256 << QStringList{"Down", "Ctrl+F"} << "" << 1 << QStringList();
     }
 
@@ -542,9 +543,10 @@ private slots:
         const QByteArray before = database.bytes();
         const auto everyone = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
         const auto entering = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-        QFile::setPermissions(file, folder ? everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther
-                                           : everyone);
-        QFile::setPermissions(database.dir(), everyone | entering | (folder ? QFile::Permissions() : QFile::WriteOwner));
+        QFile::setPermissions(file,
+                              folder ? everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther : everyone);
+        QFile::setPermissions(database.dir(),
+                              everyone | entering | (folder ? QFile::Permissions() : QFile::WriteOwner));
         test::ScriptedEditorDialogs dialogs;
         EditorWindow window(dialogs);
         // Root writes through any file mode; as another user the file or its folder can only be read.

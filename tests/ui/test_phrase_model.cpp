@@ -650,7 +650,8 @@ private slots:
         const auto answer = document.saveAs(copy);
         QVERIFY(answer);
         QVERIFY2(answer->contains(refusal), qPrintable(*answer));
-        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
         QVERIFY(!document.undoStack().isClean());
     }
 };
