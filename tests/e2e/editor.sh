@@ -6,8 +6,6 @@
 build=$1
 source "$(dirname "$0")/lib.sh" "$build/kivo" "$build/Kivo.mdb" "$2" "$3"
 cp "$build/kivo-frases" "$WORK/app/kivo-frases"
-# The editor's recent files go to the test's own settings.
-export XDG_CONFIG_HOME="$WORK/config"
 question="Quem vai ganhar o jogo de hoje"
 # More questions than a page the editor reads at a time, so the last lies far off screen.
 sqlite3 "$WORK/app/Kivo.mdb" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
