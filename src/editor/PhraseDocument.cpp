@@ -164,7 +164,7 @@ std::optional<QString> PhraseDocument::readOnly() const
 {
     // Each is tried as a save would try it, so the answer holds for whoever runs the editor.
     const QFileInfo info(file());
-    if (!QFile(info.filePath()).open(QIODevice::ReadWrite))
+    if (!QFile(info.filePath()).open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return QStringLiteral("O arquivo \"%1\" é somente leitura: as alterações não podem ser salvas nele. Use "
                               "\"Salvar como...\" para guardá-las em um arquivo novo.")
             .arg(QDir::toNativeSeparators(info.filePath()));

@@ -118,8 +118,9 @@ void PhraseModel::fetchMore(const QModelIndex& parent)
 
 void PhraseModel::readToEnd()
 {
-    if (canFetchMore({}))
-        readMore(static_cast<std::size_t>(std::max<qint64>(storedCount - readCount(), 0)) + 1);
+    // The rows counted, in one read; more only when another program added some since.
+    while (canFetchMore({}))
+        readMore(std::max(pageSize, static_cast<std::size_t>(std::max<qint64>(storedCount - readCount(), 0)) + 1));
 }
 
 void PhraseModel::readMore(std::size_t limit)

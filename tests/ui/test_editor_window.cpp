@@ -409,19 +409,33 @@ private slots:
         QCOMPARE(editor.dialogs.told, QStringList());
     }
 
+    void ctrlEndReachesTheEndOfTheFile_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("the rows counted as the file opened") << 0;
+        QTest::newRow("rows another program added since") << 500;
+    }
+
     // Ctrl+End goes to the last row of the file, not of the rows read so far.
     void ctrlEndReachesTheEndOfTheFile()
     {
+        QFETCH(int, added);
         Editor editor(test::ManyQuestions, 100);
         QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+        if (added > 0)
+            editor.database.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n "
+                                                "WHERE i < %1) INSERT INTO Pergs(Perg) SELECT 'Pergunta ' || i || ' ' "
+                                                "FROM n;")
+                                     .arg(3000 + added));
+        const int last = 2999 + added;
         editor.press({"Down", "Ctrl+End"});
-        QCOMPARE(editor.currentRow(), 2999);
-        QCOMPARE(editor.selected(), QList<int>{2999});
-        QCOMPARE(editor.questions().rowCount(), 3000);
+        QCOMPARE(editor.currentRow(), last);
+        QCOMPARE(editor.selected(), QList<int>{last});
+        QCOMPARE(editor.questions().rowCount(), last + 1);
         editor.press({"Delete", "Ctrl+S"});
         const QStringList saved = questionsOf(editor.database.file());
-        QCOMPARE(saved.size(), 2999);
-        QVERIFY2(saved.last().startsWith(QStringLiteral("Pergunta 2999 ")), qPrintable(saved.last()));
+        QCOMPARE(saved.size(), last);
+        QVERIFY2(saved.last().startsWith(QStringLiteral("Pergunta %1 ").arg(last)), qPrintable(saved.last()));
     }
 
     // The title names the file, so two windows on two Kivo.mdb are told apart by their folder.
