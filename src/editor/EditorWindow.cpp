@@ -170,7 +170,7 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
                            QKeySequence::PreviousChild),
               &EditorWindow::previousTabTriggered);
     editing = {save, import, exportAction, insert, remove, up, down};
-    addFileAndSearchActions(file, import, edit);
+    addFileAndSearchActions(file, save, edit);
 
     QToolBar* bar = addToolBar(QStringLiteral("Frases"));
     bar->setObjectName(QStringLiteral("toolBar"));
@@ -208,17 +208,17 @@ EditorWindow::~EditorWindow()
     open.reset();
 }
 
-void EditorWindow::addFileAndSearchActions(QMenu* file, QAction* beforeImport, QMenu* edit)
+void EditorWindow::addFileAndSearchActions(QMenu* file, QAction* save, QMenu* edit)
 {
-    auto* saveAs = new QAction(QStringLiteral("Salvar &como..."), this);
-    saveAs->setObjectName(QStringLiteral("saveAsAction"));
-    saveAs->setShortcuts(QKeySequence::SaveAs);
-    connect(saveAs, &QAction::triggered, this, &EditorWindow::saveAsTriggered);
-    file->insertAction(beforeImport, saveAs);
     recentMenu = new QMenu(QStringLiteral("Arquivos &recentes"), file);
     recentMenu->setObjectName(QStringLiteral("recentMenu"));
-    file->insertMenu(beforeImport, recentMenu);
-    file->insertSeparator(beforeImport);
+    file->insertMenu(save, recentMenu);
+    auto* saveAs = new QAction(QStringLiteral("Salvar &como..."), this);
+    saveAs->setObjectName(QStringLiteral("saveAsAction"));
+    saveAs->setShortcuts(withStandard({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, QKeySequence::SaveAs));
+    connect(saveAs, &QAction::triggered, this, &EditorWindow::saveAsTriggered);
+    const QList<QAction*> entries = file->actions();
+    file->insertAction(entries.value(entries.indexOf(save) + 1), saveAs);
     fillRecentMenu();
 
     edit->addSeparator();

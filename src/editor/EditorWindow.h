@@ -51,7 +51,7 @@ private:
     void showRows(PhraseModel& model, int first, int count);
     void updateState();
     // The actions of the file's name, the files opened before, the search and "Salvar como...".
-    void addFileAndSearchActions(QMenu* file, QAction* beforeImport, QMenu* edit);
+    void addFileAndSearchActions(QMenu* file, QAction* save, QMenu* edit);
     void rememberFile(const QString& path);
     void fillRecentMenu();
     // Looks for `searched` from the row after `after` on, going round.

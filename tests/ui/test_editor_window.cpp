@@ -232,8 +232,8 @@ private slots:
         QCOMPARE(editor.dialogs.told, QStringList());
     }
 
-    // The menu shows the keys to press, not Qt's name for one that no keyboard has.
-    void theMenuShowsTheTabKeys_data()
+    // The menu shows the keys to press, not Qt's name for one that no keyboard has, nor none.
+    void theMenuShowsTheKeys_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("keys");
@@ -241,9 +241,15 @@ private slots:
                                   << "Ctrl+Tab";
         QTest::newRow("previous tab") << "previousTabAction"
                                       << "Ctrl+Shift+Tab";
+        QTest::newRow("save as") << "saveAsAction"
+                                 << "Ctrl+Shift+S";
+        QTest::newRow("find") << "findAction"
+                              << "Ctrl+F";
+        QTest::newRow("find the next") << "findNextAction"
+                                       << "F3";
     }
 
-    void theMenuShowsTheTabKeys()
+    void theMenuShowsTheKeys()
     {
         QFETCH(QString, action);
         Editor editor;
