@@ -5,6 +5,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <limits>
 
 namespace kivo::editor {
 
@@ -59,7 +60,7 @@ QVariant PhraseModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const QString& text = rows[static_cast<std::size_t>(index.row())].text;
+    const QString& text = textOf(static_cast<std::size_t>(index.row()));
     if (index.column() == LengthColumn) {
         if (role == Qt::DisplayRole)
             return phraseLength(text);
@@ -118,9 +119,87 @@ void PhraseModel::fetchMore(const QModelIndex& parent)
 
 void PhraseModel::readToEnd()
 {
-    // The rows counted, in one read; more only when another program added some since.
-    while (canFetchMore({}))
-        readMore(std::max(pageSize, static_cast<std::size_t>(std::max<qint64>(storedCount - readCount(), 0)) + 1));
+    if (!canFetchMore({}))
+        return;
+    const std::size_t known = readRowids.size();
+    readRowids.reserve(std::max(known, static_cast<std::size_t>(std::max<qint64>(storedCount, 0))));
+    try {
+        list.appendRowids(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), readRowids);
+    } catch (const store::StoreError&) {
+        // A page that cannot be read: read up to it a page at a time, which tells of it.
+        readRowids.resize(known);
+        while (canFetchMore({}))
+            readMore(pageSize);
+        return;
+    }
+    allRead = true;
+    if (readRowids.size() == known)
+        return;
+    const int first = static_cast<int>(rows.size());
+    rows.reserve(rows.size() + readRowids.size() - known);
+    beginInsertRows({}, first, first + static_cast<int>(readRowids.size() - known) - 1);
+    for (std::size_t i = known; i < readRowids.size(); ++i)
+        rows.push_back({QString(), readRowids[i], true});
+    endInsertRows();
+}
+
+const QString& PhraseModel::textOf(std::size_t row) const
+{
+    if (rows[row].unread)
+        readTexts(row, pageSize);
+    return rows[row].text;
+}
+
+void PhraseModel::readTextsOf(std::size_t first, std::size_t last)
+{
+    for (std::size_t row = first; row < last; ++row) {
+        if (rows[row].unread)
+            readTexts(row, last - row);
+    }
+}
+
+void PhraseModel::readTexts(std::size_t row, std::size_t limit) const
+{
+    const std::int64_t from = *rows[row].source;
+    const auto page = list.read(
+        which, from == std::numeric_limits<std::int64_t>::min() ? std::nullopt : std::optional(from - 1), limit);
+    // The rows still unread lie in the file's order, except those moved since; both go up by rowid.
+    std::size_t at = row;
+    const std::size_t end = std::min(rows.size(), row + 2 * limit);
+    for (const auto& stored : page.phrases) {
+        while (at < end && (!rows[at].unread || *rows[at].source < stored.rowid))
+            ++at;
+        if (at == end)
+            break;
+        if (*rows[at].source == stored.rowid) {
+            rows[at].text = QString::fromStdString(stored.text);
+            rows[at].unread = false;
+            ++at;
+        }
+    }
+    if (!rows[row].unread)
+        return;
+    // The row itself could not be read: it reads as nothing, and nothing more is saved into the file.
+    rows[row].unread = false;
+    if (!readFailure.isEmpty())
+        return;
+    const QString noun =
+        which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
+    readFailure = QStringLiteral("%1 %2 não pode ser lida. %3")
+                      .arg(noun)
+                      .arg(row + 1)
+                      .arg(QString::fromStdString(page.failure.value_or(
+                          "Erro ao ler a tabela de " + list.file().string() + ": a frase não está mais lá.")));
+    // Told once the view has done painting, whose reading found it.
+    QMetaObject::invokeMethod(const_cast<PhraseModel*>(this), &PhraseModel::tellDamage, Qt::QueuedConnection);
+}
+
+std::string PhraseModel::text(std::size_t row) const
+{
+    const QString& phrase = textOf(row);
+    if (!readFailure.isEmpty())
+        throw store::StoreError(readFailure.toStdString());
+    return phrase.toStdString();
 }
 
 void PhraseModel::readMore(std::size_t limit)
@@ -198,8 +277,12 @@ void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit
     // A list with a row that cannot be read would come out short.
     if (!readFailure.isEmpty())
         throw store::StoreError(readFailure.toStdString());
-    for (const Row& row : rows)
-        visit(row.text);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const QString& text = textOf(row);
+        if (!readFailure.isEmpty())
+            throw store::StoreError(readFailure.toStdString());
+        visit(text);
+    }
     if (allRead)
         return;
     std::optional<std::int64_t> after = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
@@ -226,6 +309,8 @@ void PhraseModel::insertPhrases(int row, const QStringList& texts)
 {
     if (texts.isEmpty())
         return;
+    // A save may lay every row out again to make room.
+    readTextsOf(0, rows.size());
     beginInsertRows({}, row, row + static_cast<int>(texts.size()) - 1);
     std::vector<Row> added;
     added.reserve(static_cast<std::size_t>(texts.size()));
@@ -238,11 +323,12 @@ void PhraseModel::insertPhrases(int row, const QStringList& texts)
 
 QStringList PhraseModel::removePhrases(int row, int count)
 {
+    readTextsOf(static_cast<std::size_t>(row), rows.size());
     QStringList texts;
+    for (int i = row; i < row + count; ++i)
+        texts.append(textOf(static_cast<std::size_t>(i)));
     beginRemoveRows({}, row, row + count - 1);
     const auto first = rows.begin() + row;
-    for (auto it = first; it != first + count; ++it)
-        texts.append(it->text);
     rows.erase(first, first + count);
     endRemoveRows();
     emit edited(row, 0);
@@ -251,6 +337,8 @@ QStringList PhraseModel::removePhrases(int row, int count)
 
 void PhraseModel::shiftRows(int first, int count, int by)
 {
+    const auto from = static_cast<std::size_t>(by < 0 ? first - 1 : first);
+    readTextsOf(from, from + static_cast<std::size_t>(count) + 1);
     const auto begin = rows.begin();
     if (by < 0) {
         // The row above the block goes below it.

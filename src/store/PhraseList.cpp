@@ -109,6 +109,19 @@ std::int64_t PhraseList::count(PhraseTable table)
     return counting.integer(0);
 }
 
+void PhraseList::appendRowids(PhraseTable table, std::optional<std::int64_t> after, std::vector<std::int64_t>& rowids)
+{
+    const Names& n = names(table);
+    Connection& connection = database.connection();
+    Statement rest =
+        connection.prepare("SELECT rowid FROM " + n.table + (after ? " WHERE rowid > ?1" : "") + " ORDER BY rowid",
+                           "Erro ao ler a tabela " + n.table + " de " + connection.where());
+    if (after)
+        rest.bind(1, Value(*after));
+    while (rest.step())
+        rowids.push_back(rest.integer(0));
+}
+
 void PhraseList::save(EditedTable& pergs, EditedTable& resps)
 {
     Connection& connection = database.connection();

@@ -51,6 +51,9 @@ public:
     // A Null phrase reads as "".
     PhrasePage read(PhraseTable table, std::optional<std::int64_t> after, std::size_t limit);
     std::int64_t count(PhraseTable table);
+    // Adds to `rowids` the rowids after `after` (from the first without one), in order, with no phrase
+    // read; a page that cannot be read throws, leaving some added.
+    void appendRowids(PhraseTable table, std::optional<std::int64_t> after, std::vector<std::int64_t>& rowids);
 
     // Writes both lists in one transaction that leaves every other table alone; the lists must
     // not end up empty, and no phrase may be longer than the limit.

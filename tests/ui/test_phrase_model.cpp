@@ -141,6 +141,18 @@ private slots:
         QTest::newRow("moves, inserts and removals before rows not read, saved between")
             << 2 << five << QStringList{"down 1", "save", "insert -1 zero", "save", "remove 2"}
             << QStringList{"zero", "um", "dois", "quatro", "cinco"};
+        QTest::newRow("read to the end, rows never shown moved and saved, then edited")
+            << 2 << five << QStringList{"end", "down 2", "save", "edit 4 Cinco!"}
+            << QStringList{"um", "dois", "quatro", "três", "Cinco!"};
+        QTest::newRow("read to the end, then an insert at the top moves every row")
+            << 2 << five << QStringList{"end", "insert -1 novo"}
+            << QStringList{"novo", "um", "dois", "três", "quatro", "cinco"};
+        QTest::newRow("read to the end, rows never shown removed, brought back and removed again")
+            << 2 << five << QStringList{"end", "remove 2,3,4", "undo", "remove 4"}
+            << QStringList{"um", "dois", "três", "quatro"};
+        QTest::newRow("read to the end over gaps between rowids")
+            << 1 << questions({"a", "b", "c", "d"}, {10, 20, 30, 40}) << QStringList{"end", "down 1", "save", "up 3"}
+            << QStringList{"a", "c", "d", "b"};
     }
 
     void operations()
@@ -172,6 +184,8 @@ private slots:
                 document.remove(pergs, rowsOf(where));
             else if (verb == QLatin1String("up") || verb == QLatin1String("down"))
                 document.move(pergs, rowsOf(where), verb == QLatin1String("up") ? -1 : 1);
+            else if (verb == QLatin1String("end"))
+                pergs.readToEnd();
             else if (verb == QLatin1String("undo"))
                 document.undoStack().undo();
             else if (verb == QLatin1String("redo"))
@@ -274,25 +288,41 @@ private slots:
 
     // Rows damaged past what opening reads stop the reading where they lie; the rows read stay,
     // and nothing is written to the damaged file.
+    void damagedRowsAreNeitherReadNorWritten_data()
+    {
+        QTest::addColumn<bool>("toTheEnd");
+        QTest::newRow("read a page at a time") << false;
+        QTest::newRow("read to the end at once") << true;
+    }
+
     void damagedRowsAreNeitherReadNorWritten()
     {
+        QFETCH(bool, toTheEnd);
         test::TempDatabase database(test::ManyQuestions);
         test::damageLastPage(database.file());
         const QByteArray damaged = database.bytes();
         PhraseDocument document(database.file(), 10);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
         QSignalSpy refused(&pergs, &PhraseModel::refused);
+        QTemporaryDir dir;
+        if (toTheEnd) {
+            // The rows' places are read at once; their phrases, and the damage, as they are wanted.
+            pergs.readToEnd();
+            QCOMPARE(pergs.rowCount(), 3000);
+            QVERIFY(document.exportTo(pergs, dir.filePath(QStringLiteral("todas.txt"))));
+            QTRY_COMPARE(refused.size(), 1);
+        }
         while (pergs.canFetchMore({}))
             pergs.fetchMore({});
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused[0][0].toString(), pergs.damage());
-        QVERIFY2(pergs.rowCount() >= 10 && pergs.rowCount() < 3000, qPrintable(QString::number(pergs.rowCount())));
+        QVERIFY2(pergs.rowCount() >= 10 && (toTheEnd || pergs.rowCount() < 3000),
+                 qPrintable(QString::number(pergs.rowCount())));
         QCOMPARE(pergs.phrase(9), QStringLiteral("Pergunta 10 ") + QString(100, QLatin1Char('0')));
 
         QVERIFY(document.move(pergs, {0}, 1));
         const auto saving = document.save();
         QVERIFY(saving && saving->startsWith(QStringLiteral("Nada foi salvo: ")));
-        QTemporaryDir dir;
         QVERIFY(document.exportTo(pergs, dir.filePath(QStringLiteral("perguntas.txt"))));
         QCOMPARE(database.bytes(), damaged);
         QVERIFY(!document.undoStack().isClean());
@@ -489,6 +519,34 @@ private slots:
             QCOMPARE(document.save(), std::nullopt);
             QCOMPARE(questionsOf(file).size(), questionsLeft);
         }
+    }
+
+    // Read to the end, a row is read only once shown: one too long to read is told then, by its
+    // number, and nothing is saved into the file, not even an edit made before.
+    void aRowThatCannotBeReadOnceShown()
+    {
+        test::TempDatabase database(questions(Five) +
+                                    "UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 4;");
+        const QByteArray before = database.bytes();
+        PhraseDocument document(database.file(), 2);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QSignalSpy refused(&pergs, &PhraseModel::refused);
+        pergs.readToEnd();
+        QCOMPARE(pergs.rowCount(), 5);
+        QVERIFY(pergs.damage().isEmpty());
+        // Moving the last row up reads both rows it swaps, the fourth, too long, among them.
+        QVERIFY(document.move(pergs, {4}, -1));
+        QCOMPARE(pergs.data(pergs.index(4, 0)).toString(), QString());
+        QCOMPARE(pergs.phrase(3), QStringLiteral("cinco"));
+        QVERIFY2(pergs.damage().startsWith(QStringLiteral("A pergunta 4 não pode ser lida. ")),
+                 qPrintable(pergs.damage()));
+        QVERIFY(pergs.damage().contains(QStringLiteral("passa do limite")));
+        QCOMPARE(refused.size(), 0);
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused[0][0].toString(), pergs.damage());
+        const auto saving = document.save();
+        QVERIFY(saving && saving->startsWith(QStringLiteral("Nada foi salvo: ")));
+        QCOMPARE(database.bytes(), before);
     }
 
     void longPhrases()
