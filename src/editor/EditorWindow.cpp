@@ -262,7 +262,10 @@ bool EditorWindow::openFile(const QString& path)
         }
         connect(&model, &PhraseModel::edited, this,
                 [this, &model](int first, int count) { showRows(model, first, count); });
-        connect(&model, &PhraseModel::refused, this, [this](const QString& message) { dialogs.tell(this, message); });
+        connect(&model, &PhraseModel::refused, this, [this](const QString& message) {
+            dialogs.tell(this, message);
+            updateState();
+        });
         connect(&model, &QAbstractItemModel::rowsInserted, this, &EditorWindow::updateState);
         connect(&model, &QAbstractItemModel::rowsRemoved, this, &EditorWindow::updateState);
         // A first page that could not be read was refused before anyone listened.

@@ -183,15 +183,21 @@ void PhraseModel::readTexts(std::size_t row, std::size_t limit) const
     rows[row].unread = false;
     if (!readFailure.isEmpty())
         return;
-    const QString noun =
-        which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
-    readFailure = QStringLiteral("%1 %2 não pode ser lida. %3")
-                      .arg(noun)
-                      .arg(row + 1)
-                      .arg(QString::fromStdString(page.failure.value_or(
-                          "Erro ao ler a tabela de " + list.file().string() + ": a frase não está mais lá.")));
+    const auto before = std::lower_bound(readRowids.begin(), readRowids.end(), from) - readRowids.begin();
+    setDamage(before, page.failure ? QString::fromStdString(*page.failure)
+                                   : QStringLiteral("Ela foi apagada do arquivo \"%1\" por outro programa.")
+                                         .arg(QString::fromStdString(list.file().string())));
     // Told once the view has done painting, whose reading found it.
     QMetaObject::invokeMethod(const_cast<PhraseModel*>(this), &PhraseModel::tellDamage, Qt::QueuedConnection);
+}
+
+void PhraseModel::setDamage(qint64 before, const QString& why) const
+{
+    readable = before;
+    // Named by its place in the file's order, the rows read before it counted.
+    const QString noun =
+        which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
+    readFailure = QStringLiteral("%1 %2 não pode ser lida. %3").arg(noun).arg(before + 1).arg(why);
 }
 
 std::string PhraseModel::text(std::size_t row) const
@@ -208,8 +214,6 @@ void PhraseModel::readMore(std::size_t limit)
     allRead = !page.failure && page.phrases.size() < limit;
     if (!page.phrases.empty()) {
         const int first = static_cast<int>(rows.size());
-        rows.reserve(rows.size() + page.phrases.size());
-        readRowids.reserve(readRowids.size() + page.phrases.size());
         beginInsertRows({}, first, first + static_cast<int>(page.phrases.size()) - 1);
         for (auto& stored : page.phrases) {
             rows.push_back({QString::fromStdString(stored.text), stored.rowid});
@@ -219,13 +223,7 @@ void PhraseModel::readMore(std::size_t limit)
     }
     if (page.failure) {
         // The rows before it stay, to be edited; the view asks for no more.
-        // Named by its place in the list, as the editor numbers the rows.
-        const QString noun =
-            which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
-        readFailure = QStringLiteral("%1 %2 não pode ser lida. %3")
-                          .arg(noun)
-                          .arg(readCount() + 1)
-                          .arg(QString::fromStdString(*page.failure));
+        setDamage(readCount(), QString::fromStdString(*page.failure));
         emit refused(readFailure);
     }
 }

@@ -52,7 +52,7 @@ public:
     // Why a page of the file could not be read, once one could not: the file is damaged.
     const QString& damage() const { return readFailure; }
     // The rows read from the file so far, and the rows the file held when it was last read or saved.
-    qint64 readCount() const { return static_cast<qint64>(readRowids.size()); }
+    qint64 readCount() const { return readable >= 0 ? readable : static_cast<qint64>(readRowids.size()); }
     qint64 fileCount() const { return storedCount; }
     // Reads every row not read yet, in one go: their places at once, their phrases as they are shown.
     void readToEnd();
@@ -91,6 +91,8 @@ private:
     // them away from the rowids where they lie, so that a save never reads a row it has written.
     void readTextsOf(std::size_t first, std::size_t last);
     void tellDamage() { emit refused(readFailure); }
+    // The file's rows before the first that cannot be read, and why it cannot.
+    void setDamage(qint64 before, const QString& why) const;
 
     struct Row {
         QString text;
@@ -109,6 +111,7 @@ private:
     std::vector<std::int64_t> readRowids;
     bool allRead = false;
     mutable QString readFailure;
+    mutable qint64 readable = -1;
     qint64 storedCount = 0;
 };
 

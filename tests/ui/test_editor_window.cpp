@@ -644,6 +644,32 @@ private slots:
                  qPrintable(status));
     }
 
+    // After Ctrl+End a row's phrase is read as it comes into view: one that cannot be read is told
+    // then, and the status bar counts the rows before it.
+    void aRowThatCannotBeReadFoundOnTheWayUp()
+    {
+        Editor editor(QStringLiteral("DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                                     "n WHERE i < 100) INSERT INTO Pergs(rowid, Perg) SELECT i, 'Pergunta ' || i FROM "
+                                     "n; UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 60;"),
+                      2);
+        QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+        editor.press({"Ctrl+End"});
+        QCOMPARE(editor.currentRow(), 99);
+        QCOMPARE(editor.dialogs.told, QStringList());
+        for (int i = 0; i < 5 && editor.dialogs.told.isEmpty(); ++i) {
+            editor.press({"PgUp"});
+            QTest::qWait(20);
+        }
+        QCOMPARE(editor.dialogs.told.size(), 1);
+        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("A pergunta 60 não pode ser lida. ")),
+                 qPrintable(editor.dialogs.told[0]));
+        const QString status = editor.window.findChild<QLabel*>(QStringLiteral("status"))->text();
+        QVERIFY2(status.contains(QStringLiteral("59 de 100 perguntas lidas")), qPrintable(status));
+        editor.press({"Ctrl+S"});
+        QCOMPARE(editor.dialogs.told.size(), 2);
+        QVERIFY(editor.dialogs.told[1].startsWith(QStringLiteral("Nada foi salvo: ")));
+    }
+
     // A long import shows its progress and can be stopped there, leaving the list as it was.
     void aLongImportCanBeCancelled()
     {

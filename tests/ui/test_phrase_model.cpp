@@ -541,6 +541,9 @@ private slots:
         QVERIFY2(pergs.damage().startsWith(QStringLiteral("A pergunta 4 não pode ser lida. ")),
                  qPrintable(pergs.damage()));
         QVERIFY(pergs.damage().contains(QStringLiteral("passa do limite")));
+        // The rows of the file before it are those counted as read.
+        QCOMPARE(pergs.readCount(), 3);
+        QCOMPARE(pergs.fileCount(), 5);
         QCOMPARE(refused.size(), 0);
         QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(refused[0][0].toString(), pergs.damage());
