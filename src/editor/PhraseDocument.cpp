@@ -89,8 +89,13 @@ std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, 
     QStringDecoder utf8(QStringDecoder::Utf8);
     QStringList phrases;
     int lineNumber = 0;
+    // One buffer for every line: a line's piece then costs no allocation of its own.
+    QByteArray piece(Piece + 1, Qt::Uninitialized);
     while (!in.atEnd()) {
-        QByteArray line = in.readLine(Piece);
+        const qint64 read = in.readLine(piece.data(), piece.size());
+        if (read < 0)
+            return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(path, in.errorString());
+        QByteArrayView line(piece.constData(), read);
         ++lineNumber;
         if (!line.endsWith('\n') && !in.atEnd())
             return QStringLiteral("Linha %1 de \"%2\": a frase passa de %3 bytes, o mais longo que o Kivo guarda. "

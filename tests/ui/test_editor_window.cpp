@@ -359,8 +359,8 @@ private slots:
         QCOMPARE(dialogs.told.size(), 1);
         QVERIFY(dialogs.told[0].contains(QStringLiteral("não foi encontrado")));
         QVERIFY(!window.document());
-        for (const char* name :
-             {"saveAction", "insertAction", "removeAction", "upAction", "downAction", "importAction", "exportAction"})
+        for (const char* name : {"saveAction", "insertAction", "removeAction", "upAction", "downAction", "importAction",
+                                 "exportAction", "saveAsAction", "findAction", "findNextAction"})
             QVERIFY2(!window.findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
         QVERIFY(window.findChild<QAction*>(QStringLiteral("openAction"))->isEnabled());
     }
