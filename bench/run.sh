@@ -20,7 +20,8 @@ trap cleanup EXIT
 source "$ROOT/scripts/xvfb.sh"
 start_xvfb "$WORK" || { echo "bench: Xvfb did not start" >&2; exit 1; }
 mkdir -m 700 "$WORK/runtime"
-export LANG=C.UTF-8 XDG_RUNTIME_DIR=$WORK/runtime
+# The editor's recent files stay in the run's own settings.
+export LANG=C.UTF-8 XDG_RUNTIME_DIR=$WORK/runtime XDG_CONFIG_HOME=$WORK/config
 
 # A program folder: the program beside a database of ROWS questions and ROWS answers.
 program_with_rows() {
