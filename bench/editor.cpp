@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
@@ -24,6 +25,7 @@ constexpr int Opens = 7;
 constexpr int Scrolls = 300;
 constexpr int Moves = 1000;
 constexpr int Saves = 15;
+constexpr int Ends = 5;
 
 // The editor's own application object, as kivo-frases makes it, not the oracle's.
 struct EditorApplication {
@@ -110,6 +112,23 @@ double medianSaveMs(Editor& editor)
     return median(ms);
 }
 
+// Seconds from Ctrl+End pressed on a freshly opened file to its last row painted.
+double ctrlEndSeconds(const QString& file)
+{
+    Editor editor;
+    editor.open(file);
+    QTableView* view = editor.view();
+    const auto start = Clock::now();
+    Painted painted(view->viewport());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(view, &press);
+    painted.wait();
+    const double seconds = secondsSince(start);
+    if (view->currentIndex().row() + 1 != editor.questions().totalCount())
+        throw std::runtime_error("Ctrl+End stopped short of the last row of " + file.toStdString());
+    return seconds;
+}
+
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -170,6 +189,16 @@ int editorFigures(const QStringList& args)
                  .arg(number(large, 3), number(small, 3))
                  .arg(Opens),
              large < 1);
+
+    std::vector<double> ends;
+    for (int i = 0; i < Ends; ++i)
+        ends.push_back(ctrlEndSeconds(args[1]));
+    const double end = median(ends);
+    printRow(QStringLiteral("editor Ctrl+End, 1,000,000 questions"), QStringLiteral("under 0.2 s"),
+             QStringLiteral("%1 s from the key to the last row painted (median of %2, each on the file just opened)")
+                 .arg(number(end, 3))
+                 .arg(Ends),
+             end < 0.2);
 
     const qint64 smallKiB = restingKiB(args[0]), largeKiB = restingKiB(args[1]);
     printRow(QStringLiteral("editor memory at rest, 1,000,000 questions against 1,000"),

@@ -20,7 +20,8 @@ trap cleanup EXIT
 source "$ROOT/scripts/xvfb.sh"
 start_xvfb "$WORK" || { echo "bench: Xvfb did not start" >&2; exit 1; }
 mkdir -m 700 "$WORK/runtime"
-export LANG=C.UTF-8 XDG_RUNTIME_DIR=$WORK/runtime
+# The editor's recent files stay in the run's own settings.
+export LANG=C.UTF-8 XDG_RUNTIME_DIR=$WORK/runtime XDG_CONFIG_HOME=$WORK/config
 
 # A program folder: the program beside a database of ROWS questions and ROWS answers.
 program_with_rows() {
@@ -135,6 +136,8 @@ MD
   move, 15 times, and its time includes the check of the whole file that the store makes before
   any write, which grows with the file's size. Scrolling is 300 scrolls to the bottom of what is read, each of which reads the
   next page, painted; the slowest is judged, and a move is timed again with all those rows read.
+  Ctrl+End is the key sent to the questions of the file just opened, timed until the view has
+  painted the last row of the file, 5 times.
 MD
 } >"$ROOT/docs/benchmarks.md"
 echo

@@ -1,6 +1,7 @@
 #include "EditorDialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@ namespace {
 
 const QString Title = QStringLiteral("Frases do Kivo");
 const QString TextFiles = QStringLiteral("Textos (*.txt);;Todos os arquivos (*)");
+const QString PhraseFiles = QStringLiteral("Frases do Kivo (*.mdb);;Todos os arquivos (*)");
 
 } // namespace
 
@@ -37,8 +39,7 @@ EditorDialogs::Choice QtDialogs::askToSave(QWidget* parent)
 
 QString QtDialogs::phraseFileToOpen(QWidget* parent, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Abrir frases"), folder,
-                                        QStringLiteral("Frases do Kivo (*.mdb);;Todos os arquivos (*)"));
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Abrir frases"), folder, PhraseFiles);
 }
 
 QString QtDialogs::textFileToImport(QWidget* parent, const QString& folder)
@@ -49,6 +50,22 @@ QString QtDialogs::textFileToImport(QWidget* parent, const QString& folder)
 QString QtDialogs::textFileToExport(QWidget* parent, const QString& suggestion)
 {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar frases"), suggestion, TextFiles);
+}
+
+QString QtDialogs::phraseFileToSave(QWidget* parent, const QString& suggestion)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar frases como"), suggestion, PhraseFiles);
+}
+
+QString QtDialogs::textToFind(QWidget* parent, const QString& previous)
+{
+    QInputDialog box(parent);
+    box.setWindowTitle(QStringLiteral("Localizar"));
+    box.setLabelText(QStringLiteral("Localizar a frase que contém:"));
+    box.setTextValue(previous);
+    box.setOkButtonText(QStringLiteral("Localizar"));
+    box.setCancelButtonText(QStringLiteral("Cancelar"));
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
 } // namespace kivo::editor

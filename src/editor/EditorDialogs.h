@@ -19,6 +19,9 @@ public:
     virtual QString phraseFileToOpen(QWidget* parent, const QString& folder) = 0;
     virtual QString textFileToImport(QWidget* parent, const QString& folder) = 0;
     virtual QString textFileToExport(QWidget* parent, const QString& suggestion) = 0;
+    virtual QString phraseFileToSave(QWidget* parent, const QString& suggestion) = 0;
+    // The text to look for, starting from `previous`, or "" when the person gave up.
+    virtual QString textToFind(QWidget* parent, const QString& previous) = 0;
 };
 
 // Qt's own dialogs, in Portuguese.
@@ -29,6 +32,8 @@ public:
     QString phraseFileToOpen(QWidget* parent, const QString& folder) override;
     QString textFileToImport(QWidget* parent, const QString& folder) override;
     QString textFileToExport(QWidget* parent, const QString& suggestion) override;
+    QString phraseFileToSave(QWidget* parent, const QString& suggestion) override;
+    QString textToFind(QWidget* parent, const QString& previous) override;
 };
 
 } // namespace kivo::editor

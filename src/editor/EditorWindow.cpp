@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -23,6 +26,9 @@ namespace kivo::editor {
 namespace {
 
 const store::PhraseTable Tables[2] = {store::PhraseTable::Pergs, store::PhraseTable::Resps};
+// The steps of a progress dialog's bar, and the size of a text file whose import shows one.
+constexpr int ProgressSteps = 1000;
+constexpr qint64 ProgressBytes = qint64{4} << 20;
 
 // The cell editor takes a phrase as long as the store keeps; longer ones are refused with a message.
 class PhraseDelegate : public QStyledItemDelegate {
@@ -48,9 +54,46 @@ QList<QKeySequence> withStandard(QList<QKeySequence> keys, QKeySequence::Standar
     return keys;
 }
 
+// Where the recent files are kept: the user's settings of "Frases do Kivo".
+const QString Organization = QStringLiteral("Kivo");
+const QString Application = QStringLiteral("Frases do Kivo");
+const QString RecentFilesKey = QStringLiteral("arquivosRecentes");
+constexpr int RecentFiles = 8;
+
+// Ctrl+Home and Ctrl+End select the row they reach, as the page keys do, so that Delete and the
+// moves act on the row the cursor shows; Ctrl+End reaches the last row of the file, read or not.
+class PhraseView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveEnd && modifiers & Qt::ControlModifier) {
+            if (auto* phrases = qobject_cast<PhraseModel*>(model()))
+                phrases->readToEnd();
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        if (event && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const bool jump = key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_PageUp ||
+                              key->key() == Qt::Key_PageDown;
+            if (jump && key->modifiers() & Qt::ControlModifier) {
+                const QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+                return QTableView::selectionCommand(index, &plain);
+            }
+        }
+        return QTableView::selectionCommand(index, event);
+    }
+};
+
 QTableView* makeView(const QString& name, QWidget* parent)
 {
-    auto* view = new QTableView(parent);
+    auto* view = new PhraseView(parent);
     view->setObjectName(name);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -127,6 +170,7 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
                            QKeySequence::PreviousChild),
               &EditorWindow::previousTabTriggered);
     editing = {save, import, exportAction, insert, remove, up, down};
+    addFileAndSearchActions(file, save, edit);
 
     QToolBar* bar = addToolBar(QStringLiteral("Frases"));
     bar->setObjectName(QStringLiteral("toolBar"));
@@ -164,6 +208,28 @@ EditorWindow::~EditorWindow()
     open.reset();
 }
 
+void EditorWindow::addFileAndSearchActions(QMenu* file, QAction* save, QMenu* edit)
+{
+    recentMenu = new QMenu(QStringLiteral("Arquivos &recentes"), file);
+    recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    file->insertMenu(save, recentMenu);
+    auto* saveAs = new QAction(QStringLiteral("Salvar &como..."), this);
+    saveAs->setObjectName(QStringLiteral("saveAsAction"));
+    saveAs->setShortcuts(withStandard({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, QKeySequence::SaveAs));
+    connect(saveAs, &QAction::triggered, this, &EditorWindow::saveAsTriggered);
+    const QList<QAction*> entries = file->actions();
+    file->insertAction(entries.value(entries.indexOf(save) + 1), saveAs);
+    fillRecentMenu();
+
+    edit->addSeparator();
+    QAction* find = addAction(edit, QStringLiteral("findAction"), QStringLiteral("&Localizar..."),
+                              QKeySequence::keyBindings(QKeySequence::Find), &EditorWindow::findTriggered);
+    QAction* findNext =
+        addAction(edit, QStringLiteral("findNextAction"), QStringLiteral("Localizar a &próxima"),
+                  withStandard({QKeySequence(Qt::Key_F3)}, QKeySequence::FindNext), &EditorWindow::findNextTriggered);
+    editing.append({saveAs, find, findNext});
+}
+
 QAction* EditorWindow::addAction(QMenu* menu, const QString& name, const QString& text, const QList<QKeySequence>& keys,
                                  void (EditorWindow::*handler)())
 {
@@ -196,7 +262,10 @@ bool EditorWindow::openFile(const QString& path)
         }
         connect(&model, &PhraseModel::edited, this,
                 [this, &model](int first, int count) { showRows(model, first, count); });
-        connect(&model, &PhraseModel::refused, this, [this](const QString& message) { dialogs.tell(this, message); });
+        connect(&model, &PhraseModel::refused, this, [this](const QString& message) {
+            dialogs.tell(this, message);
+            updateState();
+        });
         connect(&model, &QAbstractItemModel::rowsInserted, this, &EditorWindow::updateState);
         connect(&model, &QAbstractItemModel::rowsRemoved, this, &EditorWindow::updateState);
         // A first page that could not be read was refused before anyone listened.
@@ -214,7 +283,36 @@ bool EditorWindow::openFile(const QString& path)
     tabs->setCurrentIndex(0);
     views[0]->setFocus();
     updateState();
+    rememberFile(path);
+    if (const auto reason = open->readOnly())
+        dialogs.tell(this, *reason);
     return true;
+}
+
+void EditorWindow::rememberFile(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QSettings settings(Organization, Application);
+    QStringList files = settings.value(RecentFilesKey).toStringList();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    while (files.size() > RecentFiles)
+        files.removeLast();
+    settings.setValue(RecentFilesKey, files);
+    fillRecentMenu();
+}
+
+void EditorWindow::fillRecentMenu()
+{
+    recentMenu->clear();
+    const QStringList files = QSettings(Organization, Application).value(RecentFilesKey).toStringList();
+    for (int i = 0; i < files.size(); ++i) {
+        QString name = QDir::toNativeSeparators(files[i]);
+        QAction* action = recentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace(QLatin1Char('&'), QLatin1String("&&"))));
+        connect(action, &QAction::triggered, this, [this, file = files[i]] { recentFileTriggered(file); });
+    }
+    recentMenu->setEnabled(!files.isEmpty());
 }
 
 QTableView* EditorWindow::currentView() const
@@ -261,7 +359,7 @@ bool EditorWindow::settleChanges()
         return true;
     switch (dialogs.askToSave(this)) {
     case EditorDialogs::Choice::Save:
-        if (const auto refusal = open->save()) {
+        if (const auto refusal = saveInPlace()) {
             dialogs.tell(this, *refusal);
             return false;
         }
@@ -272,6 +370,13 @@ bool EditorWindow::settleChanges()
         break;
     }
     return false;
+}
+
+std::optional<QString> EditorWindow::saveInPlace()
+{
+    if (auto reason = open->readOnly())
+        return reason;
+    return open->save();
 }
 
 void EditorWindow::showRows(PhraseModel& model, int first, int count)
@@ -291,6 +396,8 @@ void EditorWindow::showRows(PhraseModel& model, int first, int count)
 
 void EditorWindow::updateState()
 {
+    setWindowTitle(open ? QStringLiteral("%1 — Frases do Kivo[*]").arg(QFileInfo(open->file()).fileName())
+                        : QStringLiteral("Frases do Kivo[*]"));
     setWindowModified(open && !open->undoStack().isClean());
     for (QAction* action : editing)
         action->setEnabled(open != nullptr);
@@ -301,10 +408,17 @@ void EditorWindow::updateState()
         return;
     }
     const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
-    status->setText(QStringLiteral("%1    %2 perguntas, %3 respostas")
+    // A damaged list counts the rows that could be read of those the file holds.
+    const auto counted = [&portuguese](const PhraseModel& model, const QString& noun) {
+        if (model.damage().isEmpty())
+            return QStringLiteral("%1 %2s").arg(portuguese.toString(model.totalCount()), noun);
+        return QStringLiteral("%1 de %2 %3s lidas")
+            .arg(portuguese.toString(model.readCount()), portuguese.toString(model.fileCount()), noun);
+    };
+    status->setText(QStringLiteral("%1    %2, %3")
                         .arg(QDir::toNativeSeparators(open->file()),
-                             portuguese.toString(open->model(Tables[0]).totalCount()),
-                             portuguese.toString(open->model(Tables[1]).totalCount())));
+                             counted(open->model(Tables[0]), QStringLiteral("pergunta")),
+                             counted(open->model(Tables[1]), QStringLiteral("resposta"))));
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
@@ -325,7 +439,7 @@ void EditorWindow::openTriggered()
 void EditorWindow::saveTriggered()
 {
     finishEditing();
-    if (const auto refusal = open->save())
+    if (const auto refusal = saveInPlace())
         dialogs.tell(this, *refusal);
     updateState();
 }
@@ -336,7 +450,26 @@ void EditorWindow::importTriggered()
     const QString path = dialogs.textFileToImport(this, QFileInfo(open->file()).absolutePath());
     if (path.isEmpty())
         return;
-    if (const auto refusal = open->importAfter(*currentModel(), currentRow(), path))
+    // A file this large takes a moment; nothing reaches the file before a save, so it can stop at any point.
+    std::unique_ptr<QProgressDialog> progress;
+    PhraseDocument::Progress report;
+    if (QFileInfo(path).size() >= ProgressBytes) {
+        progress = std::make_unique<QProgressDialog>(
+            QStringLiteral("Importando as frases de \"%1\"...").arg(QFileInfo(path).fileName()),
+            QStringLiteral("Cancelar"), 0, ProgressSteps, this);
+        progress->setObjectName(QStringLiteral("importProgress"));
+        progress->setWindowTitle(QStringLiteral("Frases do Kivo"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+        report = [bar = progress.get()](qint64 done, qint64 total) {
+            bar->setValue(static_cast<int>(done * ProgressSteps / std::max<qint64>(total, 1)));
+            return !bar->wasCanceled();
+        };
+    }
+    const auto refusal = open->importAfter(*currentModel(), currentRow(), path, report);
+    progress.reset();
+    if (refusal)
         dialogs.tell(this, *refusal);
 }
 
@@ -405,6 +538,69 @@ void EditorWindow::previousTabTriggered()
 {
     finishEditing();
     tabs->setCurrentIndex((tabs->currentIndex() + tabs->count() - 1) % tabs->count());
+}
+
+void EditorWindow::saveAsTriggered()
+{
+    finishEditing();
+    const QString path = dialogs.phraseFileToSave(this, open->file());
+    if (path.isEmpty())
+        return;
+    if (const auto refusal = open->saveAs(path)) {
+        dialogs.tell(this, *refusal);
+        return;
+    }
+    // The window goes on with the new file, where the edits now stand.
+    openFile(path);
+}
+
+void EditorWindow::recentFileTriggered(const QString& path)
+{
+    if (!settleChanges())
+        return;
+    if (openFile(path) || QFileInfo::exists(path))
+        return;
+    // A file that is gone is offered no more.
+    QSettings settings(Organization, Application);
+    QStringList files = settings.value(RecentFilesKey).toStringList();
+    files.removeAll(path);
+    settings.setValue(RecentFilesKey, files);
+    fillRecentMenu();
+}
+
+void EditorWindow::findTriggered()
+{
+    finishEditing();
+    const QString text = dialogs.textToFind(this, searched);
+    if (text.isEmpty())
+        return;
+    searched = text;
+    // The search starts at the row the cursor is on.
+    const QModelIndex current = currentView()->currentIndex();
+    findFrom(current.isValid() ? current.row() - 1 : -1);
+}
+
+void EditorWindow::findNextTriggered()
+{
+    finishEditing();
+    if (searched.isEmpty()) {
+        findTriggered();
+        return;
+    }
+    findFrom(currentRow());
+}
+
+void EditorWindow::findFrom(int after)
+{
+    PhraseModel& model = *currentModel();
+    const int row = model.find(searched, after);
+    if (row < 0) {
+        dialogs.tell(this, QStringLiteral("Nenhuma frase contém \"%1\".").arg(searched));
+        return;
+    }
+    showRows(model, row, 1);
+    if (row <= after)
+        statusBar()->showMessage(QStringLiteral("A busca chegou ao fim da lista e continuou do início."), 4000);
 }
 
 } // namespace kivo::editor

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QTableView;
 class QUndoGroup;
@@ -44,8 +46,16 @@ private:
     void finishEditing();
     // True when nothing unsaved would be lost: saved, discarded, or nothing to lose.
     bool settleChanges();
+    // Saves into the open file, or tells why that file or its folder cannot be written.
+    std::optional<QString> saveInPlace();
     void showRows(PhraseModel& model, int first, int count);
     void updateState();
+    // The actions of the file's name, the files opened before, the search and "Salvar como...".
+    void addFileAndSearchActions(QMenu* file, QAction* save, QMenu* edit);
+    void rememberFile(const QString& path);
+    void fillRecentMenu();
+    // Looks for `searched` from the row after `after` on, going round.
+    void findFrom(int after);
 
     void openTriggered();
     void saveTriggered();
@@ -60,6 +70,10 @@ private:
     void nextTabTriggered();
     void previousTabTriggered();
     void moveSelection(int by);
+    void saveAsTriggered();
+    void recentFileTriggered(const QString& path);
+    void findTriggered();
+    void findNextTriggered();
 
     EditorDialogs& dialogs;
     int pageSize;
@@ -71,6 +85,8 @@ private:
     QList<QAction*> editing;
     QAction* undoAction;
     QAction* redoAction;
+    QMenu* recentMenu = nullptr;
+    QString searched;
 };
 
 } // namespace kivo::editor

@@ -2,10 +2,14 @@
 
 #include "Commands.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
+#include <filesystem>
 #include <utility>
 
 namespace kivo::editor {
@@ -71,27 +75,51 @@ bool PhraseDocument::move(PhraseModel& model, const QList<int>& rows, int by)
     return true;
 }
 
-std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, const QString& path)
+std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, const QString& path,
+                                                   const Progress& progress)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(path, in.errorString());
+    // Room for the longest phrase and its line end: a piece that ends sooner without one is too long.
+    constexpr auto Piece = static_cast<qint64>(store::MaxPhraseBytes) + 3;
+    constexpr qint64 ReportEvery = qint64{1} << 16;
+    const qint64 total = in.size();
+    qint64 reported = 0;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(in.readAll());
-    if (utf8.hasError())
-        return QStringLiteral("O arquivo \"%1\" não é um texto em UTF-8: nada foi importado.").arg(path);
     QStringList phrases;
     int lineNumber = 0;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    // One buffer for every line: a line's piece then costs no allocation of its own.
+    QByteArray piece(Piece + 1, Qt::Uninitialized);
+    while (!in.atEnd()) {
+        const qint64 read = in.readLine(piece.data(), piece.size());
+        if (read < 0)
+            return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(path, in.errorString());
+        QByteArrayView line(piece.constData(), read);
         ++lineNumber;
-        if (line.endsWith(u'\r'))
+        if (!line.endsWith('\n') && !in.atEnd())
+            return QStringLiteral("Linha %1 de \"%2\": a frase passa de %3 bytes, o mais longo que o Kivo guarda. "
+                                  "Nada foi importado.")
+                .arg(lineNumber)
+                .arg(path)
+                .arg(store::MaxPhraseBytes);
+        if (line.endsWith('\n'))
             line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        const QString phrase = line.toString();
-        if (const auto refusal = phraseRefusal(phrase))
-            return QStringLiteral("Linha %1 de \"%2\": %3 Nada foi importado.").arg(lineNumber).arg(path, *refusal);
-        phrases.append(phrase);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString phrase = utf8.decode(line);
+        if (utf8.hasError())
+            return QStringLiteral("O arquivo \"%1\" não é um texto em UTF-8: nada foi importado.").arg(path);
+        if (!phrase.trimmed().isEmpty()) {
+            if (const auto refusal = phraseRefusal(phrase))
+                return QStringLiteral("Linha %1 de \"%2\": %3 Nada foi importado.").arg(lineNumber).arg(path, *refusal);
+            phrases.append(phrase);
+        }
+        if (progress && in.pos() - reported >= ReportEvery) {
+            reported = in.pos();
+            if (!progress(reported, total))
+                return std::nullopt;
+        }
     }
     if (phrases.isEmpty())
         return QStringLiteral("O arquivo \"%1\" não tem nenhuma frase.").arg(path);
@@ -134,6 +162,56 @@ std::optional<QString> PhraseDocument::save()
         return QString::fromStdString(error.what());
     }
     undo.setClean();
+    return std::nullopt;
+}
+
+std::optional<QString> PhraseDocument::readOnly() const
+{
+    // Each is tried as a save would try it, so the answer holds for whoever runs the editor.
+    const QFileInfo info(file());
+    if (!QFile(info.filePath()).open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return QStringLiteral("O arquivo \"%1\" é somente leitura: as alterações não podem ser salvas nele. Use "
+                              "\"Salvar como...\" para guardá-las em um arquivo novo.")
+            .arg(QDir::toNativeSeparators(info.filePath()));
+    // The engine writes its journal beside the file while it saves.
+    QTemporaryFile probe(info.absoluteDir().filePath(QStringLiteral(".kivo-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("A pasta \"%1\" é somente leitura: as alterações não podem ser salvas no arquivo "
+                              "\"%2\", que está nela. Use \"Salvar como...\" para guardá-las em outra pasta.")
+            .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName());
+    return std::nullopt;
+}
+
+std::optional<QString> PhraseDocument::saveAs(const QString& path)
+{
+    for (const PhraseModel* model : {&pergs, &resps}) {
+        if (!model->damage().isEmpty())
+            return QStringLiteral("Nada foi salvo: %1").arg(model->damage());
+    }
+    QFile schema(QStringLiteral(":/db/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        return QStringLiteral("Não foi possível ler a estrutura de um arquivo de frases.");
+    const QFileInfo target(path);
+    // Made whole beside its place, then put there in one step.
+    QTemporaryFile made(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
+    if (!made.open())
+        return QStringLiteral("Não foi possível criar o arquivo \"%1\": %2.")
+            .arg(QDir::toNativeSeparators(target.absoluteFilePath()), made.errorString());
+    made.close();
+    // As any new file of the user's, or as the file it replaces.
+    made.setPermissions(target.exists() ? target.permissions()
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    try {
+        list.saveCopy(pergs, resps, made.fileName().toStdString(), schema.readAll().toStdString());
+    } catch (const store::StoreError& error) {
+        return QString::fromStdString(error.what());
+    }
+    std::error_code error;
+    std::filesystem::rename(made.fileName().toStdString(), target.absoluteFilePath().toStdString(), error);
+    if (error)
+        return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
+            .arg(QDir::toNativeSeparators(target.absoluteFilePath()), QString::fromStdString(error.message()));
+    made.setAutoRemove(false);
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QUndoStack>
 
+#include <functional>
 #include <optional>
 
 namespace kivo::editor {
@@ -39,11 +40,19 @@ public:
     void remove(PhraseModel& model, const QList<int>& rows);
     // False, and nothing moved, when a row has no place to go.
     bool move(PhraseModel& model, const QList<int>& rows, int by);
-    // The phrases of a plain UTF-8 text file, one a line, blank lines skipped, after `row`.
-    std::optional<QString> importAfter(PhraseModel& model, int row, const QString& path);
+    // Told the bytes read of the whole as a long task goes on; false stops it, leaving all as it was.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+    // The phrases of a plain UTF-8 text file, one a line, blank lines skipped, after `row`. The file
+    // is read as it comes, so a line too long is refused as soon as it is seen.
+    std::optional<QString> importAfter(PhraseModel& model, int row, const QString& path, const Progress& progress = {});
 
     std::optional<QString> exportTo(const PhraseModel& model, const QString& path) const;
     std::optional<QString> save();
+    // Why the file cannot be saved in place, read-only itself or in a read-only folder, if so.
+    std::optional<QString> readOnly() const;
+    // Both lists and the file's look into a new phrase file at `path`, which takes the place of any
+    // file there only once it is whole; the open file is left as it is.
+    std::optional<QString> saveAs(const QString& path);
 
 private:
     store::PhraseList list;

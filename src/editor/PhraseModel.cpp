@@ -5,6 +5,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <limits>
 
 namespace kivo::editor {
 
@@ -21,6 +22,18 @@ std::optional<QString> phraseRefusal(const QString& text)
 int phraseLength(const QString& text)
 {
     return static_cast<int>(text.toUcs4().size());
+}
+
+QString searchKey(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString key;
+    key.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (!c.isMark())
+            key.append(c);
+    }
+    return key.toCaseFolded();
 }
 
 PhraseModel::PhraseModel(store::PhraseList& list, store::PhraseTable table, QUndoStack& undo, int pageSize,
@@ -47,7 +60,7 @@ QVariant PhraseModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const QString& text = rows[static_cast<std::size_t>(index.row())].text;
+    const QString& text = textOf(static_cast<std::size_t>(index.row()));
     if (index.column() == LengthColumn) {
         if (role == Qt::DisplayRole)
             return phraseLength(text);
@@ -100,10 +113,105 @@ bool PhraseModel::canFetchMore(const QModelIndex& parent) const
 
 void PhraseModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
+    if (canFetchMore(parent))
+        readMore(pageSize);
+}
+
+void PhraseModel::readToEnd()
+{
+    if (!canFetchMore({}))
         return;
-    auto page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), pageSize);
-    allRead = !page.failure && page.phrases.size() < pageSize;
+    const std::size_t known = readRowids.size();
+    readRowids.reserve(std::max(known, static_cast<std::size_t>(std::max<qint64>(storedCount, 0))));
+    try {
+        list.appendRowids(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), readRowids);
+    } catch (const store::StoreError&) {
+        // A page that cannot be read: read up to it a page at a time, which tells of it.
+        readRowids.resize(known);
+        while (canFetchMore({}))
+            readMore(pageSize);
+        return;
+    }
+    allRead = true;
+    if (readRowids.size() == known)
+        return;
+    const int first = static_cast<int>(rows.size());
+    rows.reserve(rows.size() + readRowids.size() - known);
+    beginInsertRows({}, first, first + static_cast<int>(readRowids.size() - known) - 1);
+    for (std::size_t i = known; i < readRowids.size(); ++i)
+        rows.push_back({QString(), readRowids[i], true});
+    endInsertRows();
+}
+
+const QString& PhraseModel::textOf(std::size_t row) const
+{
+    if (rows[row].unread)
+        readTexts(row, pageSize);
+    return rows[row].text;
+}
+
+void PhraseModel::readTextsOf(std::size_t first, std::size_t last)
+{
+    for (std::size_t row = first; row < last; ++row) {
+        if (rows[row].unread)
+            readTexts(row, last - row);
+    }
+}
+
+void PhraseModel::readTexts(std::size_t row, std::size_t limit) const
+{
+    const std::int64_t from = *rows[row].source;
+    const auto page = list.read(
+        which, from == std::numeric_limits<std::int64_t>::min() ? std::nullopt : std::optional(from - 1), limit);
+    // The rows still unread lie in the file's order, except those moved since; both go up by rowid.
+    std::size_t at = row;
+    const std::size_t end = std::min(rows.size(), row + 2 * limit);
+    for (const auto& stored : page.phrases) {
+        while (at < end && (!rows[at].unread || *rows[at].source < stored.rowid))
+            ++at;
+        if (at == end)
+            break;
+        if (*rows[at].source == stored.rowid) {
+            rows[at].text = QString::fromStdString(stored.text);
+            rows[at].unread = false;
+            ++at;
+        }
+    }
+    if (!rows[row].unread)
+        return;
+    // The row itself could not be read: it reads as nothing, and nothing more is saved into the file.
+    rows[row].unread = false;
+    if (!readFailure.isEmpty())
+        return;
+    const auto before = std::lower_bound(readRowids.begin(), readRowids.end(), from) - readRowids.begin();
+    setDamage(before, page.failure ? QString::fromStdString(*page.failure)
+                                   : QStringLiteral("Ela foi apagada do arquivo \"%1\" por outro programa.")
+                                         .arg(QString::fromStdString(list.file().string())));
+    // Told once the view has done painting, whose reading found it.
+    QMetaObject::invokeMethod(const_cast<PhraseModel*>(this), &PhraseModel::tellDamage, Qt::QueuedConnection);
+}
+
+void PhraseModel::setDamage(qint64 before, const QString& why) const
+{
+    readable = before;
+    // Named by its place in the file's order, the rows read before it counted.
+    const QString noun =
+        which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
+    readFailure = QStringLiteral("%1 %2 não pode ser lida. %3").arg(noun).arg(before + 1).arg(why);
+}
+
+std::string PhraseModel::text(std::size_t row) const
+{
+    const QString& phrase = textOf(row);
+    if (!readFailure.isEmpty())
+        throw store::StoreError(readFailure.toStdString());
+    return phrase.toStdString();
+}
+
+void PhraseModel::readMore(std::size_t limit)
+{
+    auto page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), limit);
+    allRead = !page.failure && page.phrases.size() < limit;
     if (!page.phrases.empty()) {
         const int first = static_cast<int>(rows.size());
         beginInsertRows({}, first, first + static_cast<int>(page.phrases.size()) - 1);
@@ -115,9 +223,46 @@ void PhraseModel::fetchMore(const QModelIndex& parent)
     }
     if (page.failure) {
         // The rows before it stay, to be edited; the view asks for no more.
-        readFailure = QString::fromStdString(*page.failure);
+        setDamage(readCount(), QString::fromStdString(*page.failure));
         emit refused(readFailure);
     }
+}
+
+int PhraseModel::find(const QString& text, int after)
+{
+    const QString key = searchKey(text);
+    if (key.isEmpty())
+        return -1;
+    const auto holds = [&key](const QString& phrase) { return searchKey(phrase).contains(key); };
+    const int count = rowCount();
+    for (int row = std::max(after + 1, 0); row < count; ++row) {
+        if (holds(phrase(row)))
+            return row;
+    }
+    // The rows not read yet are looked through a page at a time, and read only up to a match.
+    if (canFetchMore({})) {
+        constexpr std::size_t SearchPage = 4096;
+        std::optional<std::int64_t> last = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
+        std::size_t passed = 0;
+        for (bool more = true; more;) {
+            const auto page = list.read(which, last, SearchPage);
+            for (const auto& stored : page.phrases) {
+                if (holds(QString::fromStdString(stored.text))) {
+                    readMore(passed + 1);
+                    return rowCount() > count + static_cast<int>(passed) ? count + static_cast<int>(passed) : -1;
+                }
+                ++passed;
+            }
+            more = !page.failure && page.phrases.size() == SearchPage;
+            if (!page.phrases.empty())
+                last = page.phrases.back().rowid;
+        }
+    }
+    for (int row = 0; row <= std::min(after, count - 1); ++row) {
+        if (holds(phrase(row)))
+            return row;
+    }
+    return -1;
 }
 
 qint64 PhraseModel::totalCount() const
@@ -130,8 +275,12 @@ void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit
     // A list with a row that cannot be read would come out short.
     if (!readFailure.isEmpty())
         throw store::StoreError(readFailure.toStdString());
-    for (const Row& row : rows)
-        visit(row.text);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const QString& text = textOf(row);
+        if (!readFailure.isEmpty())
+            throw store::StoreError(readFailure.toStdString());
+        visit(text);
+    }
     if (allRead)
         return;
     std::optional<std::int64_t> after = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
@@ -158,6 +307,8 @@ void PhraseModel::insertPhrases(int row, const QStringList& texts)
 {
     if (texts.isEmpty())
         return;
+    // A save may lay every row out again to make room.
+    readTextsOf(0, rows.size());
     beginInsertRows({}, row, row + static_cast<int>(texts.size()) - 1);
     std::vector<Row> added;
     added.reserve(static_cast<std::size_t>(texts.size()));
@@ -170,11 +321,12 @@ void PhraseModel::insertPhrases(int row, const QStringList& texts)
 
 QStringList PhraseModel::removePhrases(int row, int count)
 {
+    readTextsOf(static_cast<std::size_t>(row), rows.size());
     QStringList texts;
+    for (int i = row; i < row + count; ++i)
+        texts.append(textOf(static_cast<std::size_t>(i)));
     beginRemoveRows({}, row, row + count - 1);
     const auto first = rows.begin() + row;
-    for (auto it = first; it != first + count; ++it)
-        texts.append(it->text);
     rows.erase(first, first + count);
     endRemoveRows();
     emit edited(row, 0);
@@ -183,6 +335,8 @@ QStringList PhraseModel::removePhrases(int row, int count)
 
 void PhraseModel::shiftRows(int first, int count, int by)
 {
+    const auto from = static_cast<std::size_t>(by < 0 ? first - 1 : first);
+    readTextsOf(from, from + static_cast<std::size_t>(count) + 1);
     const auto begin = rows.begin();
     if (by < 0) {
         // The row above the block goes below it.

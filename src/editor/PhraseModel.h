@@ -19,6 +19,9 @@ std::optional<QString> phraseRefusal(const QString& text);
 // Characters as a person counts them: one for each, whether or not it fits in 16 bits.
 int phraseLength(const QString& text);
 
+// A text as a search compares it: without accents, and without regard to case.
+QString searchKey(const QString& text);
+
 // One list of the phrase file, numbered from 1 in the oracle's order. It reads its rows a page at a
 // time as the view comes to them; every edit goes through the undo stack.
 class PhraseModel : public QAbstractTableModel, public store::EditedTable {
@@ -40,7 +43,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     store::PhraseTable table() const { return which; }
-    QString phrase(int row) const { return rows[static_cast<std::size_t>(row)].text; }
+    QString phrase(int row) const { return textOf(static_cast<std::size_t>(row)); }
     // The rows of the list, those not read yet included.
     qint64 totalCount() const;
     // Every phrase of the list in order; the rows not read yet are read a page at a time, not kept.
@@ -48,6 +51,14 @@ public:
     void forEachPhrase(const std::function<void(const QString&)>& visit) const;
     // Why a page of the file could not be read, once one could not: the file is damaged.
     const QString& damage() const { return readFailure; }
+    // The rows read from the file so far, and the rows the file held when it was last read or saved.
+    qint64 readCount() const { return readable >= 0 ? readable : static_cast<qint64>(readRowids.size()); }
+    qint64 fileCount() const { return storedCount; }
+    // Reads every row not read yet, in one go: their places at once, their phrases as they are shown.
+    void readToEnd();
+    // The first row after `after` whose phrase contains `text` by searchKey(), going round to the
+    // top after the last row, the rows not read yet included; -1 when no row has it.
+    int find(const QString& text, int after);
 
     // The edits themselves, done and undone by the commands of the undo stack.
     void setPhrase(int row, const QString& text);
@@ -59,7 +70,8 @@ public:
     const std::vector<std::int64_t>& slotRowids() const override { return readRowids; }
     std::size_t size() const override { return rows.size(); }
     std::optional<std::int64_t> source(std::size_t row) const override { return rows[row].source; }
-    std::string text(std::size_t row) const override { return rows[row].text.toStdString(); }
+    // A phrase that cannot be read throws its StoreError, so that nothing is written in its place.
+    std::string text(std::size_t row) const override;
     void saved(std::vector<std::int64_t> rowids) override;
 
 signals:
@@ -69,20 +81,37 @@ signals:
     void refused(const QString& message);
 
 private:
+    // Reads up to `limit` rows more.
+    void readMore(std::size_t limit);
+    // The phrase of a row, read from the file first if it has not been.
+    const QString& textOf(std::size_t row) const;
+    // Reads the phrases of up to `limit` rows from `row` on that are still in the file only.
+    void readTexts(std::size_t row, std::size_t limit) const;
+    // Reads every phrase still in the file only of the rows first .. last - 1, before an edit moves
+    // them away from the rowids where they lie, so that a save never reads a row it has written.
+    void readTextsOf(std::size_t first, std::size_t last);
+    void tellDamage() { emit refused(readFailure); }
+    // The file's rows before the first that cannot be read, and why it cannot.
+    void setDamage(qint64 before, const QString& why) const;
+
     struct Row {
         QString text;
         // The rowid it was read from, while it holds what it held there.
         std::optional<std::int64_t> source;
+        // True while its phrase lies in the file only, at `source`.
+        bool unread = false;
     };
 
     store::PhraseList& list;
     store::PhraseTable which;
     QUndoStack& undo;
     std::size_t pageSize;
-    std::vector<Row> rows;
+    // Phrases are read into the rows as they are wanted, even by a reader that changes nothing.
+    mutable std::vector<Row> rows;
     std::vector<std::int64_t> readRowids;
     bool allRead = false;
-    QString readFailure;
+    mutable QString readFailure;
+    mutable qint64 readable = -1;
     qint64 storedCount = 0;
 };
 

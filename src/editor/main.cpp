@@ -1,10 +1,12 @@
-// Frases do Kivo: edits the questions and canned answers of the Kivo.mdb beside the program.
+// Frases do Kivo: edits the questions and canned answers of the Kivo.mdb beside the program, or of
+// the phrase file named on its command line.
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "store/Connection.h"
 #include "translations/QtTranslations.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 int main(int argc, char** argv)
@@ -18,7 +20,10 @@ int main(int argc, char** argv)
     window.show();
     // On a display with no window manager nobody else gives the window the keyboard.
     window.activateWindow();
-    window.openFile(
-        QString::fromStdString(kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
+    const QStringList arguments = QApplication::arguments();
+    window.openFile(arguments.size() > 1
+                        ? QFileInfo(arguments[1]).absoluteFilePath()
+                        : QString::fromStdString(
+                              kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
     return QApplication::exec();
 }

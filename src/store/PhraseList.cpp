@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <memory>
 
 namespace kivo::store {
 
@@ -48,6 +49,25 @@ std::vector<std::int64_t> placeRows(const EditedTable& table, std::optional<std:
     return rowids;
 }
 
+// The Config fields that a copy carries over: those the oracle reads.
+constexpr const char* ConfigFields[] = {"lbl1font",   "lbl1caption", "lbl1cor",        "txtFont",
+                                        "txtCor",     "cmdCaption",  "lbl1sublinhado", "lbl1bold",
+                                        "lbl1italic", "txtbold",     "Txtitalic"};
+
+// Lays the schema into the file at `path`, made empty or new: the one place a file is created.
+void createPhraseFile(const std::filesystem::path& path, const std::string& schema)
+{
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::unique_ptr<sqlite3, Deleter> db(opened);
+    char* error = nullptr;
+    if (rc != SQLITE_OK || sqlite3_exec(db.get(), schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string why = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw StoreError("Não foi possível criar o banco de dados \"" + path.string() + "\": " + why + ".");
+    }
+}
+
 } // namespace
 
 PhraseList::PhraseList(const std::filesystem::path& file) : database(file)
@@ -87,6 +107,19 @@ std::int64_t PhraseList::count(PhraseTable table)
     Statement counting = database.connection().prepare("SELECT count(*) FROM " + names(table).table);
     counting.step();
     return counting.integer(0);
+}
+
+void PhraseList::appendRowids(PhraseTable table, std::optional<std::int64_t> after, std::vector<std::int64_t>& rowids)
+{
+    const Names& n = names(table);
+    Connection& connection = database.connection();
+    Statement rest =
+        connection.prepare("SELECT rowid FROM " + n.table + (after ? " WHERE rowid > ?1" : "") + " ORDER BY rowid",
+                           "Erro ao ler a tabela " + n.table + " de " + connection.where());
+    if (after)
+        rest.bind(1, Value(*after));
+    while (rest.step())
+        rowids.push_back(rest.integer(0));
 }
 
 void PhraseList::save(EditedTable& pergs, EditedTable& resps)
@@ -157,6 +190,75 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps)
     transaction.commit();
     pergs.saved(std::move(placed[0]));
     resps.saved(std::move(placed[1]));
+}
+
+void PhraseList::saveCopy(const EditedTable& pergs, const EditedTable& resps, const std::filesystem::path& to,
+                          const std::string& schema)
+{
+    Connection& from = database.connection();
+    createPhraseFile(to, schema);
+    Connection copy(to);
+    const std::string failure = "Não foi possível gravar no banco de dados " + copy.where();
+    Transaction transaction(copy);
+
+    std::string fields;
+    std::string assignments;
+    for (std::size_t i = 0; i < std::size(ConfigFields); ++i) {
+        fields += std::string(i == 0 ? "" : ", ") + ConfigFields[i];
+        assignments += std::string(i == 0 ? "" : ", ") + ConfigFields[i] + " = ?" + std::to_string(i + 1);
+    }
+    Statement look = from.prepare("SELECT " + fields + " FROM Config ORDER BY rowid LIMIT 1",
+                                  "Erro ao ler a tabela Config de " + from.where());
+    if (!look.step())
+        from.fail("A tabela Config de " + from.where() + " está vazia.");
+    Statement setLook = copy.prepare("UPDATE Config SET " + assignments, failure);
+    for (int i = 0; i < static_cast<int>(std::size(ConfigFields)); ++i)
+        setLook.bind(i + 1, look.column(i));
+    setLook.step();
+
+    const std::pair<const EditedTable*, PhraseTable> lists[] = {{&pergs, PhraseTable::Pergs},
+                                                                {&resps, PhraseTable::Resps}};
+    for (const auto& [table, which] : lists) {
+        const Names& n = names(which);
+        const std::string reading = "Erro ao ler a tabela " + n.table + " de " + from.where();
+        Statement stored = from.prepare("SELECT " + n.column + " FROM " + n.table + " WHERE rowid = ?1", reading);
+        Statement insert = copy.prepare("INSERT INTO " + n.table + " (" + n.column + ") VALUES (?1)", failure);
+        const auto put = [&](const Value& value) {
+            insert.bind(1, value);
+            insert.step();
+            insert.reset();
+        };
+        for (std::size_t i = 0; i < table->size(); ++i) {
+            if (const auto source = table->source(i)) {
+                stored.bind(1, Value(*source));
+                if (!stored.step())
+                    from.fail(reading + ": a frase " + std::to_string(i + 1) + " não está mais lá.");
+                put(stored.column(0));
+                stored.reset();
+                continue;
+            }
+            Value text(table->text(i));
+            if (text.toText()->size() > MaxPhraseBytes)
+                copy.fail("A frase " + std::to_string(i + 1) + " da lista de " + n.list + " passa do limite de " +
+                          std::to_string(MaxPhraseBytes) + " bytes.");
+            put(text);
+        }
+        const auto& slots = table->slotRowids();
+        Statement rest = from.prepare("SELECT " + n.column + " FROM " + n.table +
+                                          (slots.empty() ? "" : " WHERE rowid > ?1") + " ORDER BY rowid",
+                                      reading);
+        if (!slots.empty())
+            rest.bind(1, Value(slots.back()));
+        while (rest.step())
+            put(rest.column(0));
+
+        Statement any = copy.prepare("SELECT EXISTS (SELECT 1 FROM " + n.table + ")", failure);
+        any.step();
+        if (any.integer(0) == 0)
+            copy.fail("Nada foi salvo em " + copy.where() + ": a lista de " + n.list +
+                      " está vazia, e o Kivo não abre um arquivo sem " + n.list + ".");
+    }
+    transaction.commit();
 }
 
 } // namespace kivo::store

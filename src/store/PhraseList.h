@@ -51,10 +51,18 @@ public:
     // A Null phrase reads as "".
     PhrasePage read(PhraseTable table, std::optional<std::int64_t> after, std::size_t limit);
     std::int64_t count(PhraseTable table);
+    // Adds to `rowids` the rowids after `after` (from the first without one), in order, with no phrase
+    // read; a page that cannot be read throws, leaving some added.
+    void appendRowids(PhraseTable table, std::optional<std::int64_t> after, std::vector<std::int64_t>& rowids);
 
     // Writes both lists in one transaction that leaves every other table alone; the lists must
     // not end up empty, and no phrase may be longer than the limit.
     void save(EditedTable& pergs, EditedTable& resps);
+    // Writes both lists, and the first Config row, into a new phrase file at `to` made by `schema`,
+    // the SQL of an empty phrase file with one Config row. Rows that hold what they were read from
+    // and rows not read are copied as they are stored; this file is only read.
+    void saveCopy(const EditedTable& pergs, const EditedTable& resps, const std::filesystem::path& to,
+                  const std::string& schema);
 
 private:
     Database database;

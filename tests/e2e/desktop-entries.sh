@@ -17,13 +17,19 @@ valid() {
     [ ! -s "$WORK/validate.log" ] || fail "$1 draws remarks: $(cat "$WORK/validate.log")"
 }
 
-# Launches ENTRY through GLib from the root folder and waits for a window of PROGRAM; closes it.
-starts() {
-    local entry=$1 program=$2 win=
+# Launches ENTRY through GLib from the root folder, with the files given after it.
+launch() {
     (cd / && /usr/bin/python3 -c 'import sys
 from gi.repository import Gio
 info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
-sys.exit(0 if info and info.launch([], None) else 1)' "$entry") || fail "GLib cannot launch $entry"
+files = [Gio.File.new_for_path(path) for path in sys.argv[2:]]
+sys.exit(0 if info and info.launch(files, None) else 1)' "$@") || fail "GLib cannot launch $1"
+}
+
+# Launches ENTRY and waits for a window of PROGRAM; closes it.
+starts() {
+    local entry=$1 program=$2 win=
+    launch "$entry"
     for _ in $(seq 200); do
         win=$(xdotool search --onlyvisible --classname "^$program\$" 2>/dev/null | head -n 1 || true)
         [ -n "$win" ] && break
@@ -52,4 +58,13 @@ for entry in "$packaging"/*.desktop; do
     entries=$((entries + 1))
 done
 [ "$entries" -gt 0 ] || fail "no desktop entry is shipped"
+# The phrase editor's entries hand it the file they are given, as "Abrir com" does.
+mkdir -p "$WORK/Outra pasta"
+cp "$build/Kivo.mdb" "$WORK/Outra pasta/Ensaio.mdb"
+for entry in "$folder/kivo-frases.desktop" "$home/.local/share/applications/kivo-frases.desktop"; do
+    launch "$entry" "$WORK/Outra pasta/Ensaio.mdb"
+    win=$(wait_window "Ensaio.mdb — Frases do Kivo")
+    "$XCLOSE" "$win"
+    wait_gone "Ensaio.mdb — Frases do Kivo"
+done
 echo "1 passed, 0 failed"

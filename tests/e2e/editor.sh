@@ -1,30 +1,38 @@
 #!/usr/bin/env bash
 # The phrase editor as a performer uses it before a show: a new question added, moved to the top
-# and saved; then the oracle, started afresh, spells that question when the trick begins.
+# and saved; the last question, far below the screen, removed; another phrase file opened from the
+# command line; then the oracle, started afresh, spells the new question when the trick begins.
 # Usage: editor.sh BUILD_DIR ARTIFACTS_DIR XCLOSE
 build=$1
 source "$(dirname "$0")/lib.sh" "$build/kivo" "$build/Kivo.mdb" "$2" "$3"
 cp "$build/kivo-frases" "$WORK/app/kivo-frases"
 question="Quem vai ganhar o jogo de hoje"
+# More questions than a page the editor reads at a time, so the last lies far off screen.
+sqlite3 "$WORK/app/Kivo.mdb" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+    INSERT INTO Pergs(Perg) SELECT 'Pergunta a mais ' || i FROM n"
+
+# The editor takes the keyboard itself: nobody gives it the focus on this bare display.
+wait_focus() {
+    for _ in $(seq 40); do
+        [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "the editor does not have the keyboard focus"
+}
 
 (cd "$WORK/app" && exec ./kivo-frases) >"$WORK/kivo-frases.log" 2>&1 &
 APP_PID=$!
 win=$(wait_window "Frases do Kivo")
-# The editor takes the keyboard itself: nobody gives it the focus on this bare display.
-for _ in $(seq 40); do
-    [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$win" ] && break
-    sleep 0.05
-done
-[ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$win" ] || fail "the editor does not have the keyboard focus"
+wait_focus "$win"
 xdotool key Insert
 xdotool type --delay 30 "$question"
 xdotool key Return ctrl+Up
 sleep 0.3
-[ "$(xdotool getwindowname "$win")" = "Frases do Kivo*" ] || fail "the title does not show the unsaved change"
+[ "$(xdotool getwindowname "$win")" = "Kivo.mdb — Frases do Kivo*" ] || fail "the title does not show the unsaved change"
 /usr/bin/import -window "$win" "$ARTIFACTS/editor-unsaved.png"
 xdotool key ctrl+s
 sleep 0.3
-[ "$(xdotool getwindowname "$win")" = "Frases do Kivo" ] || fail "the title still shows an unsaved change"
+[ "$(xdotool getwindowname "$win")" = "Kivo.mdb — Frases do Kivo" ] || fail "the title still shows an unsaved change"
 first=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
 [ "$first" = "$question" ] || fail "the first question in the file is '$first'"
 # Each key that changes tab, then Delete: a key that fails leaves Delete on the questions.
@@ -33,9 +41,34 @@ read -r questions answers < <(counts)
 xdotool key ctrl+shift+Tab Delete ctrl+Prior ctrl+Next Delete ctrl+Tab ctrl+s
 sleep 0.3
 [ "$(counts)" = "$questions $((answers - 2))" ] || fail "the tab keys: questions and answers are now $(counts)"
+# Delete acts on the row the cursor shows after Ctrl+End: the last of the file, not the one left.
+last_two() { sqlite3 "$WORK/app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid DESC LIMIT 2" | tac | paste -sd '|'; }
+before=$(last_two)
+xdotool key Down ctrl+End Delete ctrl+s
+sleep 0.5
+[ "$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT count(*) FROM Pergs")" = "$((questions - 1))" ] || fail "Ctrl+End, Delete: $(counts)"
+[ "$(last_two | cut -d '|' -f 2)" = "${before%%|*}" ] || fail "Ctrl+End, Delete left the last questions as '$(last_two)', were '$before'"
+shot_window "$win" editor-end
 xdotool key ctrl+q
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "the editor ended with status $EXIT_STATUS"
+
+# kivo-frases FILE opens that file, from wherever it is started, and saves into it.
+mkdir -p "$WORK/Outra pasta"
+cp "$KIVO_DB" "$WORK/Outra pasta/Ensaio.mdb"
+beside=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT count(*) FROM Pergs")
+given=$(sqlite3 "$WORK/Outra pasta/Ensaio.mdb" "SELECT count(*) FROM Pergs")
+(cd / && exec "$WORK/app/kivo-frases" "$WORK/Outra pasta/Ensaio.mdb") >"$WORK/kivo-frases.log" 2>&1 &
+APP_PID=$!
+win=$(wait_window "Ensaio.mdb — Frases do Kivo")
+wait_focus "$win"
+xdotool key Delete ctrl+s
+sleep 0.5
+[ "$(sqlite3 "$WORK/Outra pasta/Ensaio.mdb" "SELECT count(*) FROM Pergs")" = "$((given - 1))" ] || fail "the file given was not saved"
+[ "$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT count(*) FROM Pergs")" = "$beside" ] || fail "the file beside the program changed"
+xdotool key ctrl+q
+wait_exit
+[ "$EXIT_STATUS" -eq 0 ] || fail "the editor on a given file ended with status $EXIT_STATUS"
 
 # The oracle on a file, with ";" and eight secret keys typed: the box spelled, as NAME.png.
 spell() {

@@ -14,6 +14,8 @@ mkdir -p "$ARTIFACTS"
 
 WORK=$(mktemp -d)
 APP_PID=
+# What the programs keep in the user's settings stays in the test's own folder.
+export XDG_CONFIG_HOME="$WORK/config"
 
 cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true

@@ -18,12 +18,21 @@ public:
     QString phraseFileToOpen(QWidget*, const QString&) override { return fileName; }
     QString textFileToImport(QWidget*, const QString&) override { return fileName; }
     QString textFileToExport(QWidget*, const QString&) override { return fileName; }
+    QString phraseFileToSave(QWidget*, const QString&) override { return fileName; }
+    QString textToFind(QWidget*, const QString& previous) override
+    {
+        findAsked.append(previous);
+        return findText;
+    }
 
     QStringList told;
     int askedToSave = 0;
     Choice choice = Choice::Cancel;
     // What every file dialog answers; "" is giving up.
     QString fileName;
+    // What the search asks answers, and what it offered each time.
+    QString findText;
+    QStringList findAsked;
 };
 
 // The first column of every row of a query on the file, as text ("<null>" for Null), in order.

@@ -7,13 +7,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/fsuid.h>
 
 using namespace kivo;
 using editor::EditorDialogs;
@@ -30,7 +40,8 @@ const QString FiveSql = QStringLiteral("DELETE FROM Pergs; INSERT INTO Pergs(Per
 
 // The editor shown over a fresh phrase file, with scripted dialogs.
 struct Editor {
-    explicit Editor(const QString& sql = FiveSql) : database(sql), window(dialogs)
+    explicit Editor(const QString& sql = FiveSql, int pageSize = editor::PhraseDocument::PageSize)
+        : database(sql), window(dialogs, pageSize)
     {
         window.openFile(database.file());
         window.show();
@@ -40,6 +51,22 @@ struct Editor {
     QTableView* view(const char* name) { return window.findChild<QTableView*>(QLatin1String(name)); }
     QTabWidget* tabs() { return window.findChild<QTabWidget*>(QStringLiteral("tabs")); }
     QAction* action(const char* name) { return window.findChild<QAction*>(QLatin1String(name)); }
+    int currentRow() { return view("questionsView")->currentIndex().row(); }
+    QList<int> selected()
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : view("questionsView")->selectionModel()->selectedRows())
+            rows.append(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    QStringList recent()
+    {
+        QStringList files;
+        for (QAction* action : window.findChild<QMenu*>(QStringLiteral("recentMenu"))->actions())
+            files.append(action->text());
+        return files;
+    }
     PhraseModel& questions() { return window.document()->model(PhraseTable::Pergs); }
     QStringList shown()
     {
@@ -84,11 +111,15 @@ class TestEditorWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // The recent files go to a settings folder of the test's own.
+    void initTestCase() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path()); }
+    void init() { QSettings(QStringLiteral("Kivo"), QStringLiteral("Frases do Kivo")).clear(); }
+
     void opensOnTheFirstQuestion()
     {
         Editor editor;
         QVERIFY(QTest::qWaitForWindowActive(&editor.window));
-        QCOMPARE(editor.window.windowTitle(), QStringLiteral("Frases do Kivo[*]"));
+        QCOMPARE(editor.window.windowTitle(), QStringLiteral("Kivo.mdb — Frases do Kivo[*]"));
         QVERIFY(!editor.window.isWindowModified());
         QCOMPARE(editor.tabs()->currentIndex(), 0);
         QCOMPARE(editor.tabs()->tabText(0).remove(QLatin1Char('&')), QStringLiteral("Perguntas"));
@@ -168,6 +199,22 @@ private slots:
             << QStringList{"um", "", "dois", "três", "quatro", "cinco"} << true << Five << 0;
         QTest::newRow("Ctrl+Z brings back the tab of the edit")
             << QStringList{"Delete", "Ctrl+Tab", "Ctrl+Z"} << Five << false << Five << 0;
+        QTest::newRow("Down, Ctrl+End and Delete remove the last row")
+            << QStringList{"Down", "Ctrl+End", "Delete", "Ctrl+S"} << QStringList{"um", "dois", "três", "quatro"}
+            << false << QStringList{"um", "dois", "três", "quatro"} << 0;
+        QTest::newRow("Ctrl+Home selects the first row")
+            << QStringList{"Down", "Down", "Ctrl+Home", "Delete"} << QStringList{"dois", "três", "quatro", "cinco"}
+            << true << Five << 0;
+        QTest::newRow("PgDown selects the row it reaches")
+            << QStringList{"Down", "PgDown", "Delete"} << QStringList{"um", "dois", "três", "quatro"} << true << Five
+            << 0;
+        QTest::newRow("PgUp selects the row it reaches")
+            << QStringList{"Ctrl+End", "PgUp", "Delete"} << QStringList{"dois", "três", "quatro", "cinco"} << true
+            << Five << 0;
+        QTest::newRow("Ctrl+Shift+End selects down to the last row")
+            << QStringList{"Down", "Ctrl+Shift+End", "Delete"} << QStringList{"um"} << true << Five << 0;
+        QTest::newRow("Ctrl+Home then Ctrl+Up moves nothing")
+            << QStringList{"Down", "Ctrl+Home", "Ctrl+Up"} << Five << false << Five << 0;
     }
 
     void keys()
@@ -185,8 +232,8 @@ private slots:
         QCOMPARE(editor.dialogs.told, QStringList());
     }
 
-    // The menu shows the keys to press, not Qt's name for one that no keyboard has.
-    void theMenuShowsTheTabKeys_data()
+    // The menu shows the keys to press, not Qt's name for one that no keyboard has, nor none.
+    void theMenuShowsTheKeys_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("keys");
@@ -194,9 +241,15 @@ private slots:
                                   << "Ctrl+Tab";
         QTest::newRow("previous tab") << "previousTabAction"
                                       << "Ctrl+Shift+Tab";
+        QTest::newRow("save as") << "saveAsAction"
+                                 << "Ctrl+Shift+S";
+        QTest::newRow("find") << "findAction"
+                              << "Ctrl+F";
+        QTest::newRow("find the next") << "findNextAction"
+                                       << "F3";
     }
 
-    void theMenuShowsTheTabKeys()
+    void theMenuShowsTheKeys()
     {
         QFETCH(QString, action);
         Editor editor;
@@ -306,8 +359,8 @@ private slots:
         QCOMPARE(dialogs.told.size(), 1);
         QVERIFY(dialogs.told[0].contains(QStringLiteral("não foi encontrado")));
         QVERIFY(!window.document());
-        for (const char* name :
-             {"saveAction", "insertAction", "removeAction", "upAction", "downAction", "importAction", "exportAction"})
+        for (const char* name : {"saveAction", "insertAction", "removeAction", "upAction", "downAction", "importAction",
+                                 "exportAction", "saveAsAction", "findAction", "findNextAction"})
             QVERIFY2(!window.findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
         QVERIFY(window.findChild<QAction*>(QStringLiteral("openAction"))->isEnabled());
     }
@@ -361,6 +414,295 @@ private slots:
                  test::answersOf(editor.database.file()).join(QLatin1Char('\n')) + QLatin1Char('\n'));
         QCOMPARE(editor.dialogs.told, QStringList());
     }
+
+    void ctrlEndReachesTheEndOfTheFile_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("the rows counted as the file opened") << 0;
+        QTest::newRow("rows another program added since") << 500;
+    }
+
+    // Ctrl+End goes to the last row of the file, not of the rows read so far.
+    void ctrlEndReachesTheEndOfTheFile()
+    {
+        QFETCH(int, added);
+        Editor editor(test::ManyQuestions, 100);
+        QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+        if (added > 0)
+            editor.database.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n "
+                                                "WHERE i < %1) INSERT INTO Pergs(Perg) SELECT 'Pergunta ' || i || ' ' "
+                                                "FROM n;")
+                                     .arg(3000 + added));
+        const int last = 2999 + added;
+        editor.press({"Down", "Ctrl+End"});
+        QCOMPARE(editor.currentRow(), last);
+        QCOMPARE(editor.selected(), QList<int>{last});
+        QCOMPARE(editor.questions().rowCount(), last + 1);
+        editor.press({"Delete", "Ctrl+S"});
+        const QStringList saved = questionsOf(editor.database.file());
+        QCOMPARE(saved.size(), last);
+        QVERIFY2(saved.last().startsWith(QStringLiteral("Pergunta %1 ").arg(last)), qPrintable(saved.last()));
+    }
+
+    // The title names the file, so two windows on two Kivo.mdb are told apart by their folder.
+    void theTitleNamesTheFile()
+    {
+        Editor editor;
+        test::TempDatabase other({}, QStringLiteral("Ensaio de sábado.mdb"));
+        QVERIFY(editor.window.openFile(other.file()));
+        QCOMPARE(editor.window.windowTitle(), QStringLiteral("Ensaio de sábado.mdb — Frases do Kivo[*]"));
+        editor.press({"Delete"});
+        QVERIFY(editor.window.isWindowModified());
+    }
+
+    // Each file opened goes to the top of "Arquivos recentes", once, and stays there for the next
+    // window; one that is gone is told and offered no more.
+    void recentFiles()
+    {
+        test::TempDatabase first({}, QStringLiteral("primeiro.mdb"));
+        test::TempDatabase second({}, QStringLiteral("segundo.mdb"));
+        {
+            Editor editor;
+            QVERIFY(editor.window.openFile(first.file()));
+            QVERIFY(editor.window.openFile(second.file()));
+            QVERIFY(editor.window.openFile(first.file()));
+            QCOMPARE(editor.recent(),
+                     (QStringList{"&1 " + first.file(), "&2 " + second.file(), "&3 " + editor.database.file()}));
+        }
+        const QString earlier = QSettings(QStringLiteral("Kivo"), QStringLiteral("Frases do Kivo"))
+                                    .value(QStringLiteral("arquivosRecentes"))
+                                    .toStringList()
+                                    .last();
+        Editor editor;
+        QCOMPARE(editor.recent(), (QStringList{"&1 " + editor.database.file(), "&2 " + first.file(),
+                                               "&3 " + second.file(), "&4 " + earlier}));
+        auto* menu = editor.window.findChild<QMenu*>(QStringLiteral("recentMenu"));
+        menu->actions()[2]->trigger();
+        QCOMPARE(editor.window.document()->file(), second.file());
+        QCOMPARE(editor.recent().first(), "&1 " + second.file());
+
+        const QString gone = first.file();
+        QVERIFY(QFile::remove(gone));
+        editor.window.findChild<QMenu*>(QStringLiteral("recentMenu"))->actions()[2]->trigger();
+        QCOMPARE(editor.dialogs.told.size(), 1);
+        QVERIFY(editor.dialogs.told[0].contains(QStringLiteral("não foi encontrado")));
+        QCOMPARE(editor.window.document()->file(), second.file());
+        QCOMPARE(editor.recent(),
+                 (QStringList{"&1 " + second.file(), "&2 " + editor.database.file(), "&3 " + earlier}));
+    }
+
+    void find_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("told");
+
+        QTest::newRow("acao finds Ação, accents and case ignored")
+            << 256 << QStringList{"Ctrl+F"} << "acao" << 1 << QStringList();
+        QTest::newRow("the search starts at the cursor's row")
+            << 256 << QStringList{"Down", "Ctrl+F"} << "AÇÃO" << 1 << QStringList();
+        QTest::newRow("F3 goes to the next") << 256 << QStringList{"Ctrl+F", "F3"} << "acao" << 3 << QStringList();
+        QTest::newRow("F3 after the last goes round to the first")
+            << 256 << QStringList{"Ctrl+F", "F3", "F3"} << "acao" << 1 << QStringList();
+        QTest::newRow("F3 before any search asks what to find")
+            << 256 << QStringList{"F3"} << "coração" << 3 << QStringList();
+        QTest::newRow("a part of a word is found") << 256 << QStringList{"Ctrl+F"} << "raça" << 3 << QStringList();
+        QTest::newRow("the rows not read yet are searched")
+            << 2 << QStringList{"Ctrl+F"} << "ultima" << 5 << QStringList();
+        QTest::newRow("going round passes the rows not read yet")
+            << 2 << QStringList{"Ctrl+F", "F3"} << "acao" << 3 << QStringList();
+        QTest::newRow("no phrase has it")
+            << 256 << QStringList{"Down", "Ctrl+F"} << "xyz" << 1 << QStringList{"Nenhuma frase contém \"xyz\"."};
+        QTest::newRow("giving up finds nothing") << 256 << QStringList{"Down", "Ctrl+F"} << "" << 1 << QStringList();
+    }
+
+    // Ctrl+F asks for a text and selects the first phrase that has it; F3 the next one.
+    void find()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, text);
+        Editor editor(QStringLiteral("DELETE FROM Pergs; INSERT INTO Pergs(Perg) VALUES ('Bom dia'), ('Que ação!'), "
+                                     "('Pão'), ('Meu CORAÇÃO'), ('Nada'), ('A última');"),
+                      pageSize);
+        QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+        editor.dialogs.findText = text;
+        editor.press(keys);
+        QTEST(editor.currentRow(), "row");
+        QCOMPARE(editor.selected(), QList<int>{editor.currentRow()});
+        QTEST(editor.dialogs.told, "told");
+        QCOMPARE(QApplication::focusWidget(), editor.view("questionsView"));
+    }
+
+    // The search offers the text it looked for last.
+    void findOffersTheLastText()
+    {
+        Editor editor;
+        editor.dialogs.findText = QStringLiteral("três");
+        editor.press({"Ctrl+F", "Ctrl+F"});
+        QCOMPARE(editor.dialogs.findAsked, (QStringList{"", "três"}));
+        QCOMPARE(editor.currentRow(), 2);
+    }
+
+    void readOnly_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a read-only file") << false;
+        QTest::newRow("a file in a read-only folder") << true;
+    }
+
+    // A file that cannot be saved is told at once, for what it is; "Salvar como..." keeps the edits
+    // in a new file with the same look, and the window goes on with it.
+    void readOnly()
+    {
+        QFETCH(bool, folder);
+        test::TempDatabase database(FiveSql);
+        const QString file = database.file();
+        const QByteArray before = database.bytes();
+        const auto everyone = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const auto entering = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        QFile::setPermissions(file,
+                              folder ? everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther : everyone);
+        QFile::setPermissions(database.dir(),
+                              everyone | entering | (folder ? QFile::Permissions() : QFile::WriteOwner));
+        test::ScriptedEditorDialogs dialogs;
+        EditorWindow window(dialogs);
+        // Root writes through any file mode; as another user the file or its folder can only be read.
+        setfsuid(65534);
+        const bool opened = window.openFile(file);
+        setfsuid(0);
+        QVERIFY(opened);
+        QCOMPARE(dialogs.told.size(), 1);
+        const QString told = folder ? QStringLiteral("A pasta \"%1\" é somente leitura").arg(database.dir())
+                                    : QStringLiteral("O arquivo \"%1\" é somente leitura").arg(file);
+        QVERIFY2(dialogs.told[0].startsWith(told), qPrintable(dialogs.told[0]));
+        QVERIFY(dialogs.told[0].contains(QStringLiteral("Salvar como...")));
+
+        PhraseModel& questions = window.document()->model(PhraseTable::Pergs);
+        window.document()->remove(questions, {0});
+        // Ctrl+S tells the same, not what the engine makes of it.
+        setfsuid(65534);
+        window.findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
+        setfsuid(0);
+        QCOMPARE(dialogs.told.size(), 2);
+        QCOMPARE(dialogs.told[1], dialogs.told[0]);
+        QVERIFY(window.isWindowModified());
+        QTemporaryDir elsewhere;
+        dialogs.fileName = elsewhere.filePath(QStringLiteral("Cópia.mdb"));
+        window.findChild<QAction*>(QStringLiteral("saveAsAction"))->trigger();
+        QCOMPARE(dialogs.told.size(), 2);
+        QCOMPARE(window.document()->file(), dialogs.fileName);
+        QVERIFY(!window.isWindowModified());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Cópia.mdb — Frases do Kivo[*]"));
+        QCOMPARE(questionsOf(dialogs.fileName), (QStringList{"dois", "três", "quatro", "cinco"}));
+        QCOMPARE(test::answersOf(dialogs.fileName), test::answersOf(file));
+        const QString look = QStringLiteral("SELECT quote(lbl1font) || quote(lbl1caption) || quote(lbl1cor) || "
+                                            "quote(txtCor) || quote(cmdCaption) || quote(Txtitalic) FROM Config");
+        QCOMPARE(test::columnOf(dialogs.fileName, look), test::columnOf(file, look));
+        QCOMPARE(database.bytes(), before);
+        QFile::setPermissions(database.dir(), everyone | entering | QFile::WriteOwner);
+    }
+
+    void damagedRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("damagePage");
+        QTest::addColumn<QString>("because");
+        QTest::newRow("a page that cannot be read") << test::ManyQuestions << true << "danificado";
+        QTest::newRow("a phrase over the limit")
+            << FiveSql + "UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 3;" << false
+            << "passa do limite";
+    }
+
+    // A row that cannot be read is named by its number, and the status bar counts the rows read.
+    void damagedRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, damagePage);
+        QFETCH(QString, because);
+        test::TempDatabase database(sql);
+        if (damagePage)
+            test::damageLastPage(database.file());
+        test::ScriptedEditorDialogs dialogs;
+        EditorWindow window(dialogs, 5000);
+        QVERIFY(window.openFile(database.file()));
+        const PhraseModel& questions = window.document()->model(PhraseTable::Pergs);
+        const qint64 read = questions.readCount();
+        QVERIFY(read < questions.fileCount());
+        if (!damagePage)
+            QCOMPARE(read, 2);
+        QCOMPARE(dialogs.told.size(), 1);
+        QVERIFY2(dialogs.told[0].startsWith(QStringLiteral("A pergunta %1 não pode ser lida. ").arg(read + 1)),
+                 qPrintable(dialogs.told[0]));
+        QVERIFY2(dialogs.told[0].contains(because), qPrintable(dialogs.told[0]));
+        const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+        const QString status = window.findChild<QLabel*>(QStringLiteral("status"))->text();
+        QVERIFY2(status.contains(QStringLiteral("%1 de %2 perguntas lidas")
+                                     .arg(portuguese.toString(read), portuguese.toString(questions.fileCount()))),
+                 qPrintable(status));
+    }
+
+    // After Ctrl+End a row's phrase is read as it comes into view: one that cannot be read is told
+    // then, and the status bar counts the rows before it.
+    void aRowThatCannotBeReadFoundOnTheWayUp()
+    {
+        Editor editor(QStringLiteral("DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                                     "n WHERE i < 100) INSERT INTO Pergs(rowid, Perg) SELECT i, 'Pergunta ' || i FROM "
+                                     "n; UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 60;"),
+                      2);
+        QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+        editor.press({"Ctrl+End"});
+        QCOMPARE(editor.currentRow(), 99);
+        QCOMPARE(editor.dialogs.told, QStringList());
+        for (int i = 0; i < 5 && editor.dialogs.told.isEmpty(); ++i) {
+            editor.press({"PgUp"});
+            QTest::qWait(20);
+        }
+        QCOMPARE(editor.dialogs.told.size(), 1);
+        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("A pergunta 60 não pode ser lida. ")),
+                 qPrintable(editor.dialogs.told[0]));
+        const QString status = editor.window.findChild<QLabel*>(QStringLiteral("status"))->text();
+        QVERIFY2(status.contains(QStringLiteral("59 de 100 perguntas lidas")), qPrintable(status));
+        editor.press({"Ctrl+S"});
+        QCOMPARE(editor.dialogs.told.size(), 2);
+        QVERIFY(editor.dialogs.told[1].startsWith(QStringLiteral("Nada foi salvo: ")));
+    }
+
+    // A long import shows its progress and can be stopped there, leaving the list as it was.
+    void aLongImportCanBeCancelled()
+    {
+        Editor editor;
+        QTemporaryDir dir;
+        const QString text = dir.filePath(QStringLiteral("muitas.txt"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray lines = QByteArray("Você acredita em destino? Ou prefere não saber?\n").repeated(20000);
+        for (int i = 0; i < 40; ++i)
+            file.write(lines);
+        file.close();
+        editor.dialogs.fileName = text;
+        QString label;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, &editor.window, [&] {
+            auto* progress = editor.window.findChild<QProgressDialog*>(QStringLiteral("importProgress"));
+            if (progress && progress->isVisible() && label.isEmpty()) {
+                label = progress->labelText();
+                QCOMPARE(progress->findChild<QPushButton*>()->text(), QStringLiteral("Cancelar"));
+                progress->cancel();
+            }
+        });
+        cancel.start(10);
+        editor.action("importAction")->trigger();
+        QCOMPARE(label, QStringLiteral("Importando as frases de \"muitas.txt\"..."));
+        QCOMPARE(editor.shown(), Five);
+        QCOMPARE(editor.window.document()->undoStack().count(), 0);
+        QCOMPARE(editor.dialogs.told, QStringList());
+    }
+
+private:
+    QTemporaryDir settings;
 };
 
 QTEST_MAIN(TestEditorWindow)

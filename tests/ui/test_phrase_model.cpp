@@ -5,6 +5,7 @@
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -140,6 +141,18 @@ private slots:
         QTest::newRow("moves, inserts and removals before rows not read, saved between")
             << 2 << five << QStringList{"down 1", "save", "insert -1 zero", "save", "remove 2"}
             << QStringList{"zero", "um", "dois", "quatro", "cinco"};
+        QTest::newRow("read to the end, rows never shown moved and saved, then edited")
+            << 2 << five << QStringList{"end", "down 2", "save", "edit 4 Cinco!"}
+            << QStringList{"um", "dois", "quatro", "três", "Cinco!"};
+        QTest::newRow("read to the end, then an insert at the top moves every row")
+            << 2 << five << QStringList{"end", "insert -1 novo"}
+            << QStringList{"novo", "um", "dois", "três", "quatro", "cinco"};
+        QTest::newRow("read to the end, rows never shown removed, brought back and removed again")
+            << 2 << five << QStringList{"end", "remove 2,3,4", "undo", "remove 4"}
+            << QStringList{"um", "dois", "três", "quatro"};
+        QTest::newRow("read to the end over gaps between rowids")
+            << 1 << questions({"a", "b", "c", "d"}, {10, 20, 30, 40}) << QStringList{"end", "down 1", "save", "up 3"}
+            << QStringList{"a", "c", "d", "b"};
     }
 
     void operations()
@@ -171,6 +184,8 @@ private slots:
                 document.remove(pergs, rowsOf(where));
             else if (verb == QLatin1String("up") || verb == QLatin1String("down"))
                 document.move(pergs, rowsOf(where), verb == QLatin1String("up") ? -1 : 1);
+            else if (verb == QLatin1String("end"))
+                pergs.readToEnd();
             else if (verb == QLatin1String("undo"))
                 document.undoStack().undo();
             else if (verb == QLatin1String("redo"))
@@ -273,25 +288,41 @@ private slots:
 
     // Rows damaged past what opening reads stop the reading where they lie; the rows read stay,
     // and nothing is written to the damaged file.
+    void damagedRowsAreNeitherReadNorWritten_data()
+    {
+        QTest::addColumn<bool>("toTheEnd");
+        QTest::newRow("read a page at a time") << false;
+        QTest::newRow("read to the end at once") << true;
+    }
+
     void damagedRowsAreNeitherReadNorWritten()
     {
+        QFETCH(bool, toTheEnd);
         test::TempDatabase database(test::ManyQuestions);
         test::damageLastPage(database.file());
         const QByteArray damaged = database.bytes();
         PhraseDocument document(database.file(), 10);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
         QSignalSpy refused(&pergs, &PhraseModel::refused);
+        QTemporaryDir dir;
+        if (toTheEnd) {
+            // The rows' places are read at once; their phrases, and the damage, as they are wanted.
+            pergs.readToEnd();
+            QCOMPARE(pergs.rowCount(), 3000);
+            QVERIFY(document.exportTo(pergs, dir.filePath(QStringLiteral("todas.txt"))));
+            QTRY_COMPARE(refused.size(), 1);
+        }
         while (pergs.canFetchMore({}))
             pergs.fetchMore({});
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused[0][0].toString(), pergs.damage());
-        QVERIFY2(pergs.rowCount() >= 10 && pergs.rowCount() < 3000, qPrintable(QString::number(pergs.rowCount())));
+        QVERIFY2(pergs.rowCount() >= 10 && (toTheEnd || pergs.rowCount() < 3000),
+                 qPrintable(QString::number(pergs.rowCount())));
         QCOMPARE(pergs.phrase(9), QStringLiteral("Pergunta 10 ") + QString(100, QLatin1Char('0')));
 
         QVERIFY(document.move(pergs, {0}, 1));
         const auto saving = document.save();
         QVERIFY(saving && saving->startsWith(QStringLiteral("Nada foi salvo: ")));
-        QTemporaryDir dir;
         QVERIFY(document.exportTo(pergs, dir.filePath(QStringLiteral("perguntas.txt"))));
         QCOMPARE(database.bytes(), damaged);
         QVERIFY(!document.undoStack().isClean());
@@ -490,6 +521,37 @@ private slots:
         }
     }
 
+    // Read to the end, a row is read only once shown: one too long to read is told then, by its
+    // number, and nothing is saved into the file, not even an edit made before.
+    void aRowThatCannotBeReadOnceShown()
+    {
+        test::TempDatabase database(questions(Five) +
+                                    "UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 4;");
+        const QByteArray before = database.bytes();
+        PhraseDocument document(database.file(), 2);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QSignalSpy refused(&pergs, &PhraseModel::refused);
+        pergs.readToEnd();
+        QCOMPARE(pergs.rowCount(), 5);
+        QVERIFY(pergs.damage().isEmpty());
+        // Moving the last row up reads both rows it swaps, the fourth, too long, among them.
+        QVERIFY(document.move(pergs, {4}, -1));
+        QCOMPARE(pergs.data(pergs.index(4, 0)).toString(), QString());
+        QCOMPARE(pergs.phrase(3), QStringLiteral("cinco"));
+        QVERIFY2(pergs.damage().startsWith(QStringLiteral("A pergunta 4 não pode ser lida. ")),
+                 qPrintable(pergs.damage()));
+        QVERIFY(pergs.damage().contains(QStringLiteral("passa do limite")));
+        // The rows of the file before it are those counted as read.
+        QCOMPARE(pergs.readCount(), 3);
+        QCOMPARE(pergs.fileCount(), 5);
+        QCOMPARE(refused.size(), 0);
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused[0][0].toString(), pergs.damage());
+        const auto saving = document.save();
+        QVERIFY(saving && saving->startsWith(QStringLiteral("Nada foi salvo: ")));
+        QCOMPARE(database.bytes(), before);
+    }
+
     void longPhrases()
     {
         test::TempDatabase database;
@@ -521,6 +583,9 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("not UTF-8") << QByteArray("Voc\xea j\xe1\n") << "não é um texto em UTF-8";
         QTest::newRow("only blank lines") << QByteArray("\n   \n\t\n") << "não tem nenhuma frase";
+        QTest::newRow("a line of 16 MiB, refused before it is read")
+            << "Primeira\n" + QByteArray(16 << 20, 'x') + "\nÚltima\n"
+            << "Linha 2 de";
     }
 
     void importRefusals()
@@ -530,9 +595,125 @@ private slots:
         test::TempDatabase database;
         PhraseDocument document(database.file());
         QTemporaryDir dir;
-        const auto answer = document.importAfter(document.model(PhraseTable::Pergs), 0, writeText(dir, bytes));
-        QVERIFY(answer && answer->contains(refusal));
+        qint64 furthest = 0;
+        const auto answer = document.importAfter(document.model(PhraseTable::Pergs), 0, writeText(dir, bytes),
+                                                 [&furthest](qint64 done, qint64) {
+                                                     furthest = done;
+                                                     return true;
+                                                 });
+        QVERIFY2(answer && answer->contains(refusal), qPrintable(answer.value_or(QString())));
         QCOMPARE(document.undoStack().count(), 0);
+        QVERIFY2(furthest < 1 << 20, qPrintable(QString::number(furthest)));
+    }
+
+    // An import stopped on its way leaves the list as it was; one left to run tells its progress to
+    // the whole of the file.
+    void importProgress_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped") << true;
+        QTest::newRow("to the end") << false;
+    }
+
+    void importProgress()
+    {
+        QFETCH(bool, stop);
+        test::TempDatabase database;
+        PhraseDocument document(database.file());
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        const int rows = pergs.rowCount();
+        QTemporaryDir dir;
+        const QByteArray text = QByteArray("Você acredita em destino?\r\n").repeated(100000);
+        qint64 last = 0;
+        qint64 whole = 0;
+        bool onward = true;
+        const auto answer = document.importAfter(pergs, 0, writeText(dir, text), [&](qint64 done, qint64 total) {
+            onward = onward && done > last;
+            last = done;
+            whole = total;
+            return !stop;
+        });
+        QVERIFY(onward);
+        QCOMPARE(answer, std::nullopt);
+        QCOMPARE(whole, text.size());
+        QCOMPARE(pergs.rowCount(), stop ? rows : rows + 100000);
+        QCOMPARE(document.undoStack().count(), stop ? 0 : 1);
+        if (!stop) {
+            QVERIFY(last > text.size() - (1 << 17));
+            QCOMPARE(pergs.phrase(1), QStringLiteral("Você acredita em destino?"));
+        }
+    }
+
+    // "Salvar como..." writes a new phrase file: the rows as they stand, those not edited byte for
+    // byte as stored (whatever they hold), the rows not read yet as well, and the file's look.
+    void saveAs()
+    {
+        test::TempDatabase database(QStringLiteral(
+            "DELETE FROM Pergs; INSERT INTO Pergs(rowid, Perg) VALUES (-5, CAST(X'566F63EA3F' AS TEXT)), "
+            "(7, X'00FF00'), (8, 'três'), (9, NULL), (20, 'cinco'), (21, 'seis');"
+            "UPDATE Config SET lbl1caption = 'Pergunte!', txtCor = 255, Txtitalic = 1;"));
+        const QString file = database.file();
+        const QByteArray before = database.bytes();
+        PhraseDocument document(file, 3);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QVERIFY(document.move(pergs, {0}, 1));
+        QVERIFY(pergs.setData(pergs.index(2, 0), QStringLiteral("TRÊS")));
+        document.insertAfter(pergs, -1, {QStringLiteral("zero")});
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(QStringLiteral("Nova.mdb"));
+        QCOMPARE(document.saveAs(copy), std::nullopt);
+
+        QCOMPARE(test::columnOf(copy, QStringLiteral("SELECT quote(Perg) FROM Pergs ORDER BY rowid")),
+                 (QStringList{"'zero'", "X'00FF00'", "'Voc\xea?'", "'TRÊS'", "NULL", "'cinco'", "'seis'"}));
+        QCOMPARE(test::columnOf(copy, QStringLiteral("SELECT hex(Perg) FROM Pergs WHERE typeof(Perg) = 'text' AND "
+                                                     "Perg LIKE 'Voc%'")),
+                 QStringList{"566F63EA3F"});
+        QCOMPARE(answersOf(copy), answersOf(file));
+        const QString look = QStringLiteral("SELECT quote(lbl1font) || quote(lbl1caption) || quote(lbl1cor) || "
+                                            "quote(txtFont) || quote(txtCor) || quote(cmdCaption) || "
+                                            "quote(lbl1sublinhado) || quote(lbl1bold) || quote(lbl1italic) || "
+                                            "quote(txtbold) || quote(Txtitalic) FROM Config");
+        QCOMPARE(test::columnOf(copy, look), test::columnOf(file, look));
+        QCOMPARE(test::columnOf(copy, QStringLiteral("SELECT count(*) FROM Config")), QStringList{"1"});
+        QCOMPARE(database.bytes(), before);
+        // The copy is a phrase file like any other.
+        PhraseDocument reopened(copy);
+        QCOMPARE(reopened.model(PhraseTable::Pergs).phrase(0), QStringLiteral("zero"));
+    }
+
+    void saveAsRefusals_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no question left") << "remove questions"
+                                          << "a lista de perguntas está vazia";
+        QTest::newRow("a folder that is not there") << "nowhere"
+                                                    << "Não foi possível criar o arquivo";
+    }
+
+    // A copy that cannot be made leaves nothing behind, not even in part.
+    void saveAsRefusals()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, refusal);
+        test::TempDatabase database;
+        PhraseDocument document(database.file());
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        if (edit == QLatin1String("remove questions")) {
+            QList<int> rows;
+            for (int row = 0; row < pergs.rowCount(); ++row)
+                rows.append(row);
+            document.remove(pergs, rows);
+        } else
+            QVERIFY(document.move(pergs, {0}, 1));
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(edit == QLatin1String("nowhere") ? "não/há/Nova.mdb" : "Nova.mdb");
+        const auto answer = document.saveAs(copy);
+        QVERIFY(answer);
+        QVERIFY2(answer->contains(refusal), qPrintable(*answer));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!document.undoStack().isClean());
     }
 };
 
