@@ -60,6 +60,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
     void applyBounds(bool moved) override;
@@ -68,6 +69,7 @@ private:
     void applySize();
     void fillWorkArea();
     void placeFrameAt(QPoint place);
+    void keepInPlace();
 
     FormManager& manager;
     QString formName;
@@ -79,6 +81,8 @@ private:
     QMargins fittedFrame;
     QRect fittedClient;
     QElapsedTimer fittedAt;
+    // Where a manager last moved the window against its will; twice there, and the manager wins.
+    QRect refusedPlace;
     CommandButton* defaultButton = nullptr;
 };
 
