@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The whole road on a real desktop (KIVO_DESKTOP): a secret question and its reveal; the hidden
-# entry, a change on page 1 made by a click, the pages walked and "Sim"; the credits and their OK;
-# keys typed into the oracle afterwards, where the saved look shows; the program's end. Every step
-# checks, as the window manager sees them, the windows' types and states, which window is on top,
-# which one is active and holds the keyboard, and where the frames lie.
+# entry, the oracle reached with Alt+Tab over the wizard and back, the wizard dragged, moved and
+# resized yet staying in place with its backdrop whole, a change on page 1 made by a click, the pages
+# walked and "Sim"; the credits and their OK; keys typed into the oracle afterwards, where the saved
+# look shows; the oracle minimised and brought back; the program's end. Every step checks, as the
+# window manager sees them, the windows' types and states, which window is on top, which one is
+# active and holds the keyboard, and where the frames lie.
 source "$(dirname "$0")/lib.sh" "$@"
 
 ORACLE="É só perguntar que eu adivinho"
