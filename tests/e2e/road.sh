@@ -272,19 +272,32 @@ shot "$oracle" prompt-after 120 5160 3000 195
 [ "$(pixels_differ prompt-before prompt-after)" -gt 50 ] || fail "the oracle does not show the saved bold prompt"
 shot_window "$oracle" oracle-after
 
-# Another program minimises the oracle: where the manager lets it, which the oracle's missing
-# minimise button does not stop everywhere, the oracle is listed and Alt+Tab brings it back.
+# The minimised oracle is listed and Alt+Tab brings it back, off the list again once it is alone.
+bring_back_oracle() {
+    await_listing "$oracle" "the minimised oracle" on
+    switch_to "$oracle"
+    await_minimised "$oracle" "the oracle, after Alt+Tab," no || fail "Alt+Tab did not bring the oracle back"
+    check_active "$oracle" "the oracle, brought back with Alt+Tab,"
+    await_listing "$oracle" "the oracle, alone on the screen," off
+}
+
+# Another program minimises the oracle, where the manager lets it: the oracle's missing minimise
+# button does not stop every manager.
 if $managed; then
     xdotool windowminimize "$oracle"
     if await_minimised "$oracle" "the oracle" yes 2>/dev/null; then
-        await_listing "$oracle" "the minimised oracle" on
-        switch_to "$oracle"
-        await_minimised "$oracle" "the oracle, after Alt+Tab," no || fail "Alt+Tab did not bring the oracle back"
-        check_active "$oracle" "the oracle, brought back with Alt+Tab,"
+        bring_back_oracle
     else
         check_active "$oracle" "the oracle, which the manager kept on the screen,"
+        await_listing "$oracle" "the oracle, alone on the screen," off
     fi
-    await_listing "$oracle" "the oracle, alone on the screen," off
+fi
+# Openbox draws its iconify button on every window, left of its maximise and close buttons.
+if [ "$DESKTOP" = openbox ]; then
+    read -r x y w _ < <("$XWIN" frame "$oracle")
+    xdotool mousemove $((x + w - 43)) $((y + 10)) click 1
+    await_minimised "$oracle" "the oracle" yes || fail "openbox's iconify button did not minimise the oracle"
+    bring_back_oracle
 fi
 
 # 5. The end.
