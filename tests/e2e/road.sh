@@ -294,8 +294,9 @@ if $managed; then
 fi
 # Openbox draws its iconify button on every window, left of its maximise and close buttons.
 if [ "$DESKTOP" = openbox ]; then
+    check_frame_at "$oracle" "the oracle, back on the screen," 3330 1635 # once openbox's animation ends
     read -r x y w _ < <("$XWIN" frame "$oracle")
-    xdotool mousemove $((x + w - 43)) $((y + 10)) click 1
+    xdotool mousemove $((x + w - 43)) $((y + 10)) sleep 0.3 click 1
     await_minimised "$oracle" "the oracle" yes || fail "openbox's iconify button did not minimise the oracle"
     bring_back_oracle
 fi
