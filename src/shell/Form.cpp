@@ -87,8 +87,10 @@ void Form::moveEvent(QMoveEvent* event)
 {
     // Some managers (xfwm4) keep the client area off the place asked for, by a part of their frame
     // that they do not report; the window then ends where the work area ends. Only the manager's
-    // answer to the request counts, not a later move by the user.
+    // answer to the request counts, not a later move by the user or by another program.
+    const QPoint offPlace = geometry().topLeft() - fittedClient.topLeft();
     if (startMaximized && isVisible() && !isHeadless() && fittedAt.isValid() && fittedAt.elapsed() < 1000 &&
+        !fittedFrame.isNull() && qAbs(offPlace.x()) <= 16 && qAbs(offPlace.y()) <= 16 &&
         geometry().size() == fittedClient.size() && geometry().topLeft() != fittedClient.topLeft()) {
         fittedAt.invalidate();
         const QRect area = screen()->availableGeometry();
@@ -97,7 +99,31 @@ void Form::moveEvent(QMoveEvent* event)
         setFixedSize(fittedClient.size());
         setGeometry(fittedClient);
     }
+    keepInPlace();
     QWidget::moveEvent(event);
+}
+
+void Form::resizeEvent(QResizeEvent* event)
+{
+    keepInPlace();
+    QWidget::resizeEvent(event);
+    manager.handlers().run([this] { Form_Resize(); });
+}
+
+void Form::keepInPlace()
+{
+    // A window that covers the work area has no other place: moved or resized by a manager or
+    // another program, it goes back once the moving stops. A manager that puts it at the same wrong
+    // place again wins, so that the two never go on for ever.
+    if (!startMaximized || !isVisible() || isHeadless() || fittedClient.isNull() || geometry() == fittedClient)
+        return;
+    QTimer::singleShot(100, this, [this, movedTo = geometry()] {
+        if (!isVisible() || geometry() != movedTo || geometry() == fittedClient || movedTo == refusedPlace)
+            return;
+        refusedPlace = movedTo;
+        setFixedSize(fittedClient.size());
+        setGeometry(fittedClient);
+    });
 }
 
 void Form::setVisible(bool visible)
@@ -106,6 +132,8 @@ void Form::setVisible(bool visible)
         if (!isHeadless()) {
             winId();
             manager.windowSystem().prepareToMap(*this, showInTaskbar);
+            if (startMaximized)
+                manager.windowSystem().forbidMoving(*this);
         }
         // After the hints above, which decide the frame that the manager will draw.
         if (startMaximized)
@@ -223,6 +251,8 @@ bool Form::event(QEvent* e)
     }
     if (e->type() == QEvent::WindowActivate)
         manager.platformActivated(this);
+    if (e->type() == QEvent::WindowStateChange)
+        manager.platformStateChanged();
     return QWidget::event(e);
 }
 

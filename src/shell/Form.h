@@ -18,7 +18,8 @@ class FormManager;
 // A top-level window of the program. Its bounds in twips are its place on the screen and its outer
 // size; a maximised window's are the work area that the window manager offers. Load runs when it
 // is built, Activate whenever it becomes the program's active window (see FormManager), and
-// FirstPaint once its first paint is done, when the window is on the screen. Its members are named
+// FirstPaint once its first paint is done, when the window is on the screen, and Resize whenever
+// its size changes. Its members are named
 // by the controls' rule (Controls.h).
 class Form : public QWidget, public twips::Placed {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
     virtual void Form_FirstPaint() {}
+    virtual void Form_Resize() {}
 
     QString getCaption() const { return windowTitle(); }
     void letCaption(const QString& caption) { setWindowTitle(caption); }
@@ -71,6 +73,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
     void applyBounds(bool moved) override;
@@ -79,6 +82,7 @@ private:
     void applySize();
     void fillWorkArea();
     void placeFrameAt(QPoint place);
+    void keepInPlace();
 
     FormManager& manager;
     QString formName;
@@ -90,6 +94,8 @@ private:
     QMargins fittedFrame;
     QRect fittedClient;
     QElapsedTimer fittedAt;
+    // Where a manager last moved the window against its will; twice there, and the manager wins.
+    QRect refusedPlace;
     CommandButton* defaultButton = nullptr;
     bool painted = false;
 };

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -80,6 +81,7 @@ Form* FormManager::Show(const QString& name)
     form->show();
     bringUp(form);
     makeActive(form);
+    platformStateChanged();
     return find(name);
 }
 
@@ -103,6 +105,7 @@ void FormManager::Unload(Form* form)
         timer->stop();
     form->hide();
     form->deleteLater();
+    platformStateChanged();
     // Decided once the closing handler has returned: it may still open another form.
     if (open.isEmpty())
         QTimer::singleShot(0, this, [this] {
@@ -151,6 +154,31 @@ void FormManager::platformActivated(Form* form)
         if (focus && focus == guarded->windowHandle())
             makeActive(guarded);
     });
+}
+
+void FormManager::platformStateChanged()
+{
+    // Decided once the handler has returned, when the forms it showed and closed have settled.
+    if (listingDue)
+        return;
+    listingDue = true;
+    QTimer::singleShot(0, this, [this] { listUnreachableForms(); });
+}
+
+void FormManager::listUnreachableForms()
+{
+    listingDue = false;
+    if (isHeadless())
+        return;
+    // Off the task bar, a window is reached by a click alone, and several managers leave it out of
+    // their window switcher too: under another window of the program, or minimised, it is listed.
+    const auto onScreen = [](const Form* form) { return form->isVisible() && !form->isMinimized(); };
+    const auto shown = std::count_if(open.cbegin(), open.cend(), onScreen);
+    for (Form* form : std::as_const(open)) {
+        if (form->getShowInTaskbar() || !form->isVisible())
+            continue;
+        desktop->listInTaskbar(*form, form->isMinimized() || shown > 1);
+    }
 }
 
 void FormManager::makeActive(Form* form)

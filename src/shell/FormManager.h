@@ -71,6 +71,8 @@ public:
 
     // Called by a form when the platform reports that it became the active window.
     void platformActivated(Form* form);
+    // Called by a form when the window manager minimised or restored it.
+    void platformStateChanged();
 
 signals:
     void lastFormClosed();
@@ -78,6 +80,7 @@ signals:
 private:
     void makeActive(Form* form);
     void handBackActivation();
+    void listUnreachableForms();
 
     Dialogs& dialogService;
     ScreenFonts& fontService;
@@ -89,6 +92,7 @@ private:
     QHash<QString, Form*> open;
     QList<Form*> activationOrder; // most recently active last
     Form* active = nullptr;
+    bool listingDue = false;
 };
 
 } // namespace kivo

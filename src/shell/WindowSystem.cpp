@@ -3,10 +3,12 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -24,14 +26,31 @@ public:
     QMargins frameExtents(QWidget&) override { return {}; }
 };
 
-class X11WindowSystem final : public WindowSystem, public QAbstractNativeEventFilter {
+class X11WindowSystem final : public QObject, public WindowSystem, public QAbstractNativeEventFilter {
 public:
     explicit X11WindowSystem(xcb_connection_t* connection)
         : connection(connection), frameExtentsAtom(atom("_NET_FRAME_EXTENTS"))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    ~X11WindowSystem() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ~X11WindowSystem() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    // Every window's title, the dialogs' too, once Qt has written it: a window about to map, or
+    // one whose title changed.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->testAttribute(Qt::WA_WState_Created) && widget->windowHandle())
+                writeLatinName(static_cast<xcb_window_t>(widget->winId()), widget->windowHandle()->title());
+        }
+        return false;
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -53,7 +72,27 @@ public:
         const auto target = static_cast<xcb_window_t>(window.winId());
         forbidResizing(target);
         if (!inTaskbar)
-            keepOffTaskbar(target);
+            writeSkipStates(target, true);
+        xcb_flush(connection);
+    }
+
+    void forbidMoving(QWidget& window) override
+    {
+        takeAwayFunctions(static_cast<xcb_window_t>(window.winId()), Move, 0);
+        xcb_flush(connection);
+    }
+
+    void listInTaskbar(QWidget& window, bool listed) override
+    {
+        const auto target = static_cast<xcb_window_t>(window.winId());
+        if (window.isVisible() && managerSupports("_NET_WM_STATE")) {
+            // Once the window is managed, its states are the manager's, changed on request: remove
+            // (0) or add (1) both, asked by an application (1).
+            askManager(target, "_NET_WM_STATE",
+                       {listed ? 0U : 1U, atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER"), 1U});
+        } else {
+            writeSkipStates(target, !listed);
+        }
         xcb_flush(connection);
     }
 
@@ -64,14 +103,7 @@ public:
         if (frame.size() != 4 && managerSupports("_NET_REQUEST_FRAME_EXTENTS")) {
             // The manager answers by setting the property; a short, bounded wait, without the
             // event loop, so that no other handler runs meanwhile.
-            xcb_client_message_event_t request{};
-            request.response_type = XCB_CLIENT_MESSAGE;
-            request.format = 32;
-            request.window = target;
-            request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-            xcb_send_event(connection, 0, root(),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                           reinterpret_cast<const char*>(&request));
+            askManager(target, "_NET_REQUEST_FRAME_EXTENTS", {});
             xcb_flush(connection);
             for (int attempt = 0; attempt < 50 && frame.size() != 4; ++attempt) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -89,17 +121,39 @@ public:
 private:
     xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root; }
 
+    void askManager(xcb_window_t target, const char* type, const std::array<std::uint32_t, 5>& data)
+    {
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = target;
+        request.type = atom(type);
+        std::copy(data.begin(), data.end(), request.data.data32);
+        xcb_send_event(connection, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&request));
+    }
+
     bool managerSupports(const char* name)
     {
         const std::vector<xcb_atom_t> supported = property<xcb_atom_t>(root(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
         return std::find(supported.begin(), supported.end(), atom(name)) != supported.end();
     }
 
+    enum MotifBits : std::uint32_t {
+        HasFunctions = 1,
+        HasDecorations = 2,
+        All = 1,
+        Resize = 2,
+        Move = 4,
+        ResizeHandles = 4
+    };
+
     // Qt's Motif hints offer resizing and resize handles to every window, and some managers (icewm)
     // go by them rather than by the fixed size hints.
-    void forbidResizing(xcb_window_t target)
+    void forbidResizing(xcb_window_t target) { takeAwayFunctions(target, Resize, ResizeHandles); }
+
+    void takeAwayFunctions(xcb_window_t target, std::uint32_t functions, std::uint32_t decorations)
     {
-        enum : std::uint32_t { HasFunctions = 1, HasDecorations = 2, All = 1, Resize = 2, ResizeHandles = 4 };
         const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
         std::vector<std::uint32_t> hints = property<std::uint32_t>(target, motif, motif);
         hints.resize(std::max<std::size_t>(hints.size(), 5));
@@ -111,25 +165,41 @@ private:
             hints[item] = (hints[item] & All) ? 0x7e & ~hints[item] & ~taken : hints[item] & ~taken;
             hints[0] |= present;
         };
-        without(1, HasFunctions, Resize);
-        without(2, HasDecorations, ResizeHandles);
+        without(1, HasFunctions, functions);
+        without(2, HasDecorations, decorations);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target, motif, motif, 32,
                             static_cast<std::uint32_t>(hints.size()), hints.data());
     }
 
-    // Before a window maps, its _NET_WM_STATE is the client's own to write; Qt keeps the atoms it
-    // finds there when it adds its own at the map.
-    void keepOffTaskbar(xcb_window_t target)
+    // Before a window maps, and wherever no manager runs, its _NET_WM_STATE is the client's own to
+    // write; Qt keeps the atoms it finds there when it adds its own at the map.
+    void writeSkipStates(xcb_window_t target, bool skip)
     {
         const xcb_atom_t state = atom("_NET_WM_STATE");
         std::vector<xcb_atom_t> atoms = property<xcb_atom_t>(target, state, XCB_ATOM_ATOM);
         for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-            const xcb_atom_t wanted = atom(name);
-            if (std::find(atoms.begin(), atoms.end(), wanted) == atoms.end())
-                atoms.push_back(wanted);
+            const xcb_atom_t skipState = atom(name);
+            const auto found = std::find(atoms.begin(), atoms.end(), skipState);
+            if (skip && found == atoms.end())
+                atoms.push_back(skipState);
+            else if (!skip && found != atoms.end())
+                atoms.erase(found);
         }
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target, state, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    }
+
+    // Qt writes the title's UTF-8 bytes when the locale is not UTF-8 (LANG=C), in a property typed
+    // STRING, which is Latin-1; a title that Latin-1 holds is written in it. _NET_WM_NAME, which
+    // the managers read first, stays Qt's UTF-8.
+    void writeLatinName(xcb_window_t target, const QString& title)
+    {
+        if (std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 0xff; }))
+            return;
+        const QByteArray latin = title.toLatin1();
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(latin.size()), latin.constData());
+        xcb_flush(connection);
     }
 
     xcb_atom_t atom(const char* name)

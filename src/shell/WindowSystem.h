@@ -24,6 +24,14 @@ public:
     // none where no manager draws one, or where it will not tell.
     virtual QMargins frameExtents(QWidget& window) = 0;
 
+    // Called before the window first maps, after prepareToMap: the user cannot move the window
+    // either, where the manager lets the client say so.
+    virtual void forbidMoving(QWidget& /*window*/) {}
+
+    // A window kept off the task bar and pager comes into them (and into the window switcher of the
+    // managers that leave such windows out), or goes off them again.
+    virtual void listInTaskbar(QWidget& /*window*/, bool /*listed*/) {}
+
     // Posted to a window when the window manager changes the frame around it.
     static QEvent::Type frameChangeEvent();
 

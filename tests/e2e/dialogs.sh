@@ -6,6 +6,9 @@ source "$(dirname "$0")/lib.sh" "$@"
 for locale in C pt_BR.UTF-8; do
     start_program LANG="$locale" LC_ALL=
     oracle=$(wait_window "perguntar que eu adivinho")
+    # WM_NAME is typed STRING, which is Latin-1: "É só " is C9 20 73 F3 20 in it, in either locale.
+    xprop -id "$oracle" -f WM_NAME 8x WM_NAME | grep -q "^WM_NAME(STRING) = 0xc9, 0x20, 0x73, 0xf3, 0x20, 0x70," ||
+        fail "the oracle's WM_NAME is not Latin-1 under LANG=$locale: $(xprop -id "$oracle" -f WM_NAME 8x WM_NAME)"
     xdotool windowfocus --sync "$oracle"
     wizard=$(open_wizard "$oracle")
     click_at "$wizard" $((3360 + 1560 + 600)) $((2280 + 1080 + 120)) # "Altera Cor"

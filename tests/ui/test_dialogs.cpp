@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -89,6 +90,41 @@ private slots:
             QVERIFY2(texts.contains(text), qPrintable(text + " is missing from: " + texts.join(" | ")));
         for (const QString& text : english)
             QVERIFY2(!texts.contains(text), qPrintable(text + " is shown"));
+    }
+
+    // A window manager draws an icon and about three buttons beside the title, each a square of the
+    // title bar's height, and cuts the title to "..." where the bar has no room left for it.
+    void aMessageBoxIsWideEnoughForItsTitle_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a short message under the program's title") << "Cor não alterada"
+                                                                   << "Kivo";
+        QTest::newRow("a one-word message under a long title") << "Sim"
+                                                               << "Velmora Corporation";
+    }
+
+    void aMessageBoxIsWideEnoughForItsTitle()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(QString, title);
+        QtFormDialogs dialogs;
+        int width = 0;
+        int needed = 0;
+        bool exposed = false;
+        whileOpen([&] { dialogs.MsgBox(prompt, Dialogs::OkOnly, title); },
+                  [&](QDialog* open) {
+                      exposed = QTest::qWaitForWindowExposed(open);
+                      QFont font = QApplication::font("QMdiSubWindowTitleBar");
+                      font.setBold(true);
+                      const int bar = open->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, open);
+                      needed = QFontMetrics(font).horizontalAdvance(title) + 6 * bar;
+                      width = open->width();
+                      open->accept();
+                  });
+        QVERIFY(exposed);
+        QVERIFY2(width >= needed,
+                 qPrintable(QStringLiteral("%1 px wide, %2 needed for \"%3\"").arg(width).arg(needed).arg(title)));
     }
 
     void theColourChooserAnswersTheChosenColourOrNothing_data()

@@ -50,6 +50,14 @@ void FrmConfig::PintaFundo()
     repaintNow();
 }
 
+void FrmConfig::Form_Resize()
+{
+    // A manager that changes the window's size after the activation painted it (xfwm4 fits its
+    // frame late) would leave the new part bare.
+    if (!backdrop.isNull() && backdrop.size() != size())
+        PintaFundo();
+}
+
 void FrmConfig::paintEvent(QPaintEvent* event)
 {
     Form::paintEvent(event);

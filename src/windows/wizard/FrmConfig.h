@@ -20,6 +20,7 @@ public:
 
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_Resize() override;
 
     kivo::Label* Label1;
 
