@@ -1,5 +1,7 @@
 #include "EditorDialogs.h"
 
+#include "shell/MessageDetails.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,7 +17,9 @@ const QString TextFiles = QStringLiteral("Textos (*.txt);;Todos os arquivos (*)"
 
 void QtDialogs::tell(QWidget* parent, const QString& message)
 {
-    QMessageBox box(QMessageBox::Warning, Title, message, QMessageBox::NoButton, parent);
+    const MessageParts parts = detailsApart(message);
+    QMessageBox box(QMessageBox::Warning, Title, parts.text, QMessageBox::NoButton, parent);
+    box.setDetailedText(parts.details);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }

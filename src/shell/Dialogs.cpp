@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "Colors.h"
+#include "MessageDetails.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -11,8 +12,10 @@ namespace kivo {
 
 void QtDialogs::MsgBox(const QString& prompt, int style, const QString& title)
 {
-    QMessageBox box(style == Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title, prompt, QMessageBox::Ok,
+    const MessageParts parts = detailsApart(prompt);
+    QMessageBox box(style == Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title, parts.text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setDetailedText(parts.details);
     box.exec();
 }
 

@@ -358,9 +358,9 @@ private slots:
         QTest::newRow("a stored generated column with an expensive expression")
             << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ')', ', pesado INT AS (" +
                    expensive + ") STORED)') WHERE name = 'Pergs';"
-            << false << ""
-            << "edit"
-            << "passa do limite";
+            << false << "não é uma tabela de frases comum"
+            << ""
+            << "";
         QTest::newRow("an oversized question that the first page reaches")
             << "UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 3;" << false << ""
             << "edit"
