@@ -125,7 +125,7 @@ std::optional<SchemaSize> schemaSize(const fs::path& file)
             toRead.push_back(u32(at + 8));
         for (std::uint32_t cell = 0; cell < cells; ++cell) {
             const std::size_t offset = u16(pointers + 2 * std::size_t{cell});
-            if (offset + 9 > pageSize)
+            if (offset + 4 > pageSize)
                 return std::nullopt;
             if (!leaf) {
                 toRead.push_back(u32(offset));
@@ -134,6 +134,8 @@ std::optional<SchemaSize> schemaSize(const fs::path& file)
             // The cell opens with its content's size, a varint of up to nine bytes.
             std::uint64_t bytes = 0;
             for (std::size_t i = 0; i < 9; ++i) {
+                if (offset + i >= pageSize)
+                    return std::nullopt;
                 const unsigned char b = page[offset + i];
                 bytes = i == 8 ? (bytes << 8 | b) : (bytes << 7 | (b & 0x7f));
                 if (i < 8 && (b & 0x80) == 0)
