@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -89,6 +90,33 @@ private slots:
             QVERIFY2(texts.contains(text), qPrintable(text + " is missing from: " + texts.join(" | ")));
         for (const QString& text : english)
             QVERIFY2(!texts.contains(text), qPrintable(text + " is shown"));
+    }
+
+    // The engine's own words on a fault stay out of the message, behind the box's details button.
+    void engineDetailsShowApart()
+    {
+        QtDialogs dialogs;
+        QString text;
+        QString details;
+        QStringList buttons;
+        whileOpen(
+            [&] {
+                dialogs.MsgBox("O banco de dados está danificado.\nDetalhes: *** in database main ***\n"
+                               "O Kivo continua com as frases que consegue ler.",
+                               Dialogs::Critical, Dialogs::AppTitle);
+            },
+            [&](QDialog* open) {
+                auto* box = qobject_cast<QMessageBox*>(open);
+                QVERIFY(box);
+                text = box->text();
+                details = box->detailedText();
+                for (const auto* button : box->findChildren<QAbstractButton*>())
+                    buttons << button->text();
+                open->reject();
+            });
+        QCOMPARE(text, QString("O banco de dados está danificado.\nO Kivo continua com as frases que consegue ler."));
+        QCOMPARE(details, QString("*** in database main ***"));
+        QVERIFY2(buttons.contains("Mostrar detalhes..."), qPrintable(buttons.join(" | ")));
     }
 
     void theColourChooserAnswersTheChosenColourOrNothing_data()
