@@ -77,10 +77,13 @@ constexpr std::size_t MaxSchemaPages = 4096;
 // tells what is wrong with the file.
 std::optional<SchemaSize> schemaSize(const fs::path& file)
 {
+    // The format's name, its closing zero byte included, opens every database file.
+    static constexpr char Magic[] = "SQLite format 3";
     std::ifstream in(file, std::ios::binary);
     std::array<unsigned char, 100> header{};
     if (!in.read(reinterpret_cast<char*>(header.data()), header.size()) ||
-        std::string_view(reinterpret_cast<const char*>(header.data()), 16) != std::string_view("SQLite format 3", 16))
+        !std::equal(std::begin(Magic), std::end(Magic), header.begin(),
+                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
         return std::nullopt;
     std::uint32_t pageSize = header[16] << 8 | header[17];
     if (pageSize == 1)
@@ -203,35 +206,47 @@ std::optional<std::string> schemaFault(const std::string& engine)
         object = engine.substr(malformed.size(), close - malformed.size());
         reason = engine.substr(close + 4);
     }
-    const std::string in = object.empty() ? std::string() : " em " + object;
-    auto after = [&](const std::string& prefix) -> std::optional<std::string> {
-        if (!reason.starts_with(prefix))
-            return std::nullopt;
-        return reason.substr(prefix.size());
+    // {object} is the schema's entry, {in} the words that place a fault in it, {name} what the
+    // engine names after its words, {limit} the limit passed.
+    struct Told {
+        std::string_view engine;
+        std::string_view words;
+        int limit;
     };
-    if (after("too many columns on "))
-        return "a tabela " + object + " passa do limite de " + std::to_string(limitOf(SQLITE_LIMIT_COLUMN)) +
-               " colunas por tabela";
-    if (after("Expression tree is too large"))
-        return "uma expressão" + in + " passa do limite de " + std::to_string(limitOf(SQLITE_LIMIT_EXPR_DEPTH)) +
-               " níveis";
-    if (const auto function = after("too many arguments on function "))
-        return "a função " + *function + in + " passa do limite de " +
-               std::to_string(limitOf(SQLITE_LIMIT_FUNCTION_ARG)) + " argumentos";
-    if (after("too many terms in compound SELECT"))
-        return "uma consulta" + in + " passa do limite de " + std::to_string(limitOf(SQLITE_LIMIT_COMPOUND_SELECT)) +
-               " SELECTs compostos";
-    if (after("string or blob too big"))
-        return "a definição de " + object + " passa do limite de " + std::to_string(limitOf(SQLITE_LIMIT_SQL_LENGTH)) +
-               " bytes";
-    if (const auto collation = after("no such collation sequence: "))
-        return "falta a ordenação (collation) " + *collation + in + ", que o arquivo usa e o Kivo não tem";
-    if (const auto function = after("no such function: "))
-        return "falta a função " + *function + in + ", que o arquivo usa e o Kivo não tem";
-    if (const auto function = after("unknown function: "))
-        return "falta a função " + *function + in + ", que o arquivo usa e o Kivo não tem";
-    if (const auto function = after("unsafe use of "))
-        return "a função " + *function + in + " não pode rodar num arquivo de fora";
+    static constexpr Told Faults[] = {
+        {"too many columns on ", "a tabela {object} passa do limite de {limit} colunas por tabela",
+         SQLITE_LIMIT_COLUMN},
+        {"Expression tree is too large", "uma expressão{in} passa do limite de {limit} níveis",
+         SQLITE_LIMIT_EXPR_DEPTH},
+        {"too many arguments on function ", "a função {name}{in} passa do limite de {limit} argumentos",
+         SQLITE_LIMIT_FUNCTION_ARG},
+        {"too many terms in compound SELECT", "uma consulta{in} passa do limite de {limit} SELECTs compostos",
+         SQLITE_LIMIT_COMPOUND_SELECT},
+        {"string or blob too big", "a definição de {object} passa do limite de {limit} bytes", SQLITE_LIMIT_SQL_LENGTH},
+        {"no such collation sequence: ", "falta a ordenação (collation) {name}{in}, que o arquivo usa e o Kivo não tem",
+         0},
+        {"no such function: ", "falta a função {name}{in}, que o arquivo usa e o Kivo não tem", 0},
+        {"unknown function: ", "falta a função {name}{in}, que o arquivo usa e o Kivo não tem", 0},
+        {"unsafe use of ", "a função {name}{in} não pode rodar num arquivo de fora", 0},
+    };
+    for (const Told& fault : Faults) {
+        if (!reason.starts_with(fault.engine))
+            continue;
+        std::string words(fault.words);
+        if (object.empty() && words.find("{object}") != std::string::npos)
+            return std::nullopt;
+        const std::pair<std::string, std::string> fills[] = {
+            {"{object}", object},
+            {"{in}", object.empty() ? std::string() : " em " + object},
+            {"{name}", reason.substr(fault.engine.size())},
+            {"{limit}", std::to_string(limitOf(fault.limit))},
+        };
+        for (const auto& [mark, fill] : fills) {
+            if (const auto at = words.find(mark); at != std::string::npos)
+                words.replace(at, mark.size(), fill);
+        }
+        return words;
+    }
     return std::nullopt;
 }
 
