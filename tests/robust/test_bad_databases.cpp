@@ -69,6 +69,8 @@ struct Damaged {
     // A folder made read-only, made writable again so that it can be removed.
     bool folderLocked = false;
     QElapsedTimer sinceStart;
+    // What the folder held when the first message was shown.
+    std::optional<QMap<QString, QByteArray>> whenTold;
 
     ~Damaged()
     {
@@ -238,6 +240,50 @@ Damage lastPageOverwritten()
         QVERIFY(file.size() >= 6 * Page);
         QVERIFY(file.seek(file.size() - Page));
         file.write(QByteArray(Page, '\xff'));
+    };
+}
+
+// The four bytes at `offset` of the file, as the format stores its page numbers.
+void writePageNumber(Damaged& d, qint64 offset, quint32 number)
+{
+    QFile file(d.file());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    const char bytes[] = {char(number >> 24), char(number >> 16), char(number >> 8), char(number)};
+    file.write(bytes, 4);
+}
+
+// Free pages whose list leads back to its own first page.
+Damage freelistLoop()
+{
+    return [](Damaged& d) {
+        d.program.database.exec("CREATE TABLE Lixo (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 200) INSERT INTO Lixo SELECT zeroblob(3000) FROM n; DROP TABLE Lixo;");
+        QFile file(d.file());
+        QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(32));
+        const QByteArray trunk = file.read(4);
+        file.close();
+        const quint32 page = quint32(uchar(trunk[0])) << 24 | quint32(uchar(trunk[1])) << 16 |
+                             quint32(uchar(trunk[2])) << 8 | uchar(trunk[3]);
+        QVERIFY(page > 1);
+        writePageNumber(d, qint64(page - 1) * 4096, page);
+    };
+}
+
+// The last of many canned answers long enough to spill over pages of its own, whose chain of
+// pages leads back to its first.
+Damage overflowLoop()
+{
+    return [](Damaged& d) {
+        d.program.database.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                "INSERT INTO Resps(Resp) SELECT printf('Resposta %d: os astros já sabiam.', i) FROM n;"
+                                "INSERT INTO Resps(Resp) VALUES (printf('%.*c', 20000, 'x'));");
+        const quint32 page =
+            d.program.database.row("SELECT min(pageno) FROM dbstat WHERE name = 'Resps' AND pagetype = 'overflow'")
+                .value(0)
+                .toUInt();
+        QVERIFY(page > 1);
+        writePageNumber(d, qint64(page - 1) * 4096, page);
     };
 }
 
@@ -617,6 +663,9 @@ private slots:
                    toldWhileRunning("danificado")(d);
                })
             << false;
+        QTest::newRow("a freelist that loops") << freelistLoop() << "" << 0 << toldWhileRunning("danificado") << false;
+        QTest::newRow("an overflow chain that loops")
+            << overflowLoop() << "" << 0 << toldWhileRunning("danificado") << false;
         QTest::newRow("a read-only file when saving")
             << readOnly() << "" << 0 << refusesTheSave("só pode ser lido") << false;
         QTest::newRow("a write transaction of the sqlite3 tool when saving")
@@ -688,6 +737,13 @@ private slots:
         QTest::newRow("a refused file with a writer's hot journal beside it")
             << both(sql("DROP TABLE Pergs; CREATE VIEW Pergs AS SELECT 'Oi?' AS Perg;"), crashedWriter())
             << "é uma visão" << 1 << nothingElse() << false;
+        QTest::newRow("an accepted file with a writer's hot journal beside it")
+            << crashedWriter() << "" << 0 << Check([](Damaged& d) {
+                   QVERIFY(!QFile::exists(d.file() + "-journal"));
+                   QCOMPARE(d.program.database.row("SELECT count(*) FROM Resps WHERE Resp LIKE '%da metade'"),
+                            QStringList{"0"});
+               })
+            << true;
         QTest::newRow("a writer's hot journal in a read-only folder")
             << both(crashedWriter(), readOnlyFolder()) << "gravado pela metade" << 1 << nothingElse() << false;
         QTest::newRow("a refused file in WAL mode")
@@ -712,6 +768,11 @@ private slots:
             return;
         const auto folder = folderOf(d);
         const QString name = QFileInfo(d.file()).fileName();
+        // The program ends at once after a refusal, leaving whatever its connection left.
+        d.program.dialogs.onMessage = [&d] {
+            if (!d.whenTold)
+                d.whenTold = folderOf(d);
+        };
 
         // What the user does once the program runs; then the windows close and the program ends.
         QObject whileRunning;
@@ -743,10 +804,16 @@ private slots:
         }
         const auto after = folderOf(d);
         // A refused file and its folder are left byte for byte as they were.
-        if (status != 0)
+        if (status != 0) {
+            QVERIFY(d.whenTold == folder);
             QVERIFY(after == folder);
+        }
         QCOMPARE(after.value(name) != folder.value(name), written);
-        QCOMPARE(after.keys(), folder.keys());
+        // A writer's unfinished transaction in an accepted file is rolled back, which ends its journal.
+        QStringList kept = folder.keys();
+        if (written)
+            kept.removeAll(name + "-journal");
+        QCOMPARE(after.keys(), kept);
         for (auto file = after.begin(); file != after.end(); ++file)
             QVERIFY2(file.value().size() <= folder.value(file.key()).size(), qPrintable(file.key()));
     }
