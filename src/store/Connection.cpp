@@ -175,7 +175,12 @@ std::string uriOf(const fs::path& file)
 // rolls it back, or the write-ahead log that holds it.
 bool waitsBeside(const fs::path& file, const char* suffix)
 {
-    std::ifstream beside(file.string() + suffix, std::ios::binary);
+    const fs::path name = file.string() + suffix;
+    std::error_code error;
+    // Only an ordinary file is read: opening a FIFO would wait for a writer.
+    if (!fs::is_regular_file(name, error))
+        return false;
+    std::ifstream beside(name, std::ios::binary);
     char first = 0;
     // A journal that starts with zeros is one that a writer has finished with.
     return beside.get(first) && first != 0;
@@ -376,6 +381,13 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
     // An empty file would pass for an empty database and be written to; it is not the database.
     if (fs::file_size(path, error) == 0 && !error)
         fail("O arquivo " + where() + " está vazio: não é um banco de dados.");
+    // The engine opens these beside the file as it finds them, and a FIFO would hold it for ever.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const fs::path beside = path.string() + suffix;
+        if (fs::exists(fs::symlink_status(beside, error)) && !fs::is_regular_file(fs::symlink_status(beside, error)))
+            fail("Ao lado do banco de dados " + where() + " há \"" + beside.filename().string() +
+                 "\", que não é um arquivo comum: o Kivo não abre o banco de dados assim.");
+    }
     const bool journal = waitsBeside(path, "-journal");
     if (journal && (!writable(folderOf(path)) || !writable(path)))
         fail("O banco de dados " + where() +

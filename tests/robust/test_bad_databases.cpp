@@ -732,6 +732,9 @@ private slots:
         QTest::newRow("a link to a folder named Kivo.mdb")
             << replacedBy([](const QByteArray& path) { return symlink("/tmp", path.constData()) == 0; })
             << "não é um arquivo comum" << 1 << nothingElse() << false;
+        QTest::newRow("a FIFO beside the file named as its journal")
+            << Damage([](Damaged& d) { QCOMPARE(mkfifo((d.file() + "-journal").toUtf8().constData(), 0600), 0); })
+            << "não é um arquivo comum" << 1 << nothingElse() << false;
         QTest::newRow("a read-only folder when saving")
             << readOnlyFolder() << "" << 0 << refusesTheSave("não pode ser gravada") << false;
         QTest::newRow("a refused file with a writer's hot journal beside it")
