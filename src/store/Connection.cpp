@@ -393,7 +393,7 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
         fail("O banco de dados " + where() +
              " foi deixado gravado pela metade por um programa que parou no meio de uma gravação, e não pode ser "
              "recuperado aqui: a pasta ou o arquivo não pode ser gravado. Abra-o onde ele possa ser gravado.");
-    Connection(path, Untouched{}).accept(journal || waitsBeside(path, "-wal"));
+    const bool judged = Connection(path, Untouched{}).accept(journal || waitsBeside(path, "-wal"));
 
     open(path.string(),
          (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW);
@@ -401,6 +401,9 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
     startWork();
     if (const int rc = sqlite3_exec(raw(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr))
         failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
+    // What could not be judged before the recovery is judged now that it is done.
+    if (!judged)
+        acceptTables();
 }
 
 Connection::Connection(fs::path file, Untouched) : path(std::move(file)), budget(WorkBudget)
@@ -433,7 +436,7 @@ void Connection::open(const std::string& name, int flags)
     exec("PRAGMA mmap_size = 0; PRAGMA cell_size_check = ON");
 }
 
-void Connection::accept(bool recoveryPending)
+bool Connection::accept(bool recoveryPending)
 {
     if (const auto size = schemaSize(path); size && size->tooLarge())
         fail("O banco de dados " + where() + " tem um esquema grande demais para um arquivo de frases: mais de " +
@@ -446,34 +449,41 @@ void Connection::accept(bool recoveryPending)
             fail("O Kivo não lê o banco de dados " + where() + ": " + *fault + "." + details());
         // Pages that look damaged may be whole once the waiting transaction is recovered.
         if (recoveryPending && (rc & 0xff) == SQLITE_CORRUPT)
-            return;
+            return false;
         failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
     }
     try {
-        for (const char* table : Tables)
-            ordinaryTable(table);
-        for (const char* table : PhraseTables) {
-            // A computed column or index would make every read or write of a phrase run what the
-            // file says.
-            Statement generated = prepare("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)");
-            generated.bind(1, Value(std::string(table)));
-            bool computed = generated.step() && generated.integer(0) != 0;
-            Statement indexes = prepare("SELECT name, partial FROM pragma_index_list(?1)");
-            indexes.bind(1, Value(std::string(table)));
-            Statement expressions = prepare("SELECT count(*) FROM pragma_index_xinfo(?1) WHERE cid = -2");
-            while (!computed && indexes.step()) {
-                expressions.bind(1, indexes.column(0));
-                computed = indexes.integer(1) != 0 || (expressions.step() && expressions.integer(0) != 0);
-                expressions.reset();
-            }
-            if (computed)
-                fail("A tabela " + std::string(table) + " do banco de dados " + where() +
-                     " não é uma tabela de frases comum: tem uma coluna gerada ou um índice parcial ou sobre uma "
-                     "expressão, que fariam o Kivo calcular o que o arquivo manda. O Kivo não a lê.");
-        }
+        acceptTables();
     } catch (const RowError&) {
         if (!recoveryPending)
             throw;
+        return false;
+    }
+    return true;
+}
+
+void Connection::acceptTables()
+{
+    for (const char* table : Tables)
+        ordinaryTable(table);
+    for (const char* table : PhraseTables) {
+        // A computed column or index would make every read or write of a phrase run what the
+        // file says.
+        Statement generated = prepare("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)");
+        generated.bind(1, Value(std::string(table)));
+        bool computed = generated.step() && generated.integer(0) != 0;
+        Statement indexes = prepare("SELECT name, partial FROM pragma_index_list(?1)");
+        indexes.bind(1, Value(std::string(table)));
+        Statement expressions = prepare("SELECT count(*) FROM pragma_index_xinfo(?1) WHERE cid = -2");
+        while (!computed && indexes.step()) {
+            expressions.bind(1, indexes.column(0));
+            computed = indexes.integer(1) != 0 || (expressions.step() && expressions.integer(0) != 0);
+            expressions.reset();
+        }
+        if (computed)
+            fail("A tabela " + std::string(table) + " do banco de dados " + where() +
+                 " não é uma tabela de frases comum: tem uma coluna gerada ou um índice parcial ou sobre uma "
+                 "expressão, que fariam o Kivo calcular o que o arquivo manda. O Kivo não a lê.");
     }
 }
 

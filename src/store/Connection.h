@@ -146,7 +146,10 @@ private:
     void open(const std::string& name, int flags);
     // The acceptance checks. While a writer's transaction waits to be recovered, pages may look
     // damaged until it is: then only the schema is judged, and damage is left to the checks after.
-    void accept(bool recoveryPending);
+    // False when the tables could not be judged before the recovery.
+    bool accept(bool recoveryPending);
+    // The phrase file's tables: there, ordinary, and the phrase tables plain.
+    void acceptTables();
     // A line with the engine's own words on its last failure, or nothing when it has none.
     std::string details() const;
     // Gives the next call into the engine its full budget of work.
