@@ -23,6 +23,7 @@ void printRow(const QString& figure, const QString& target, const QString& measu
 // Each figure reads its arguments and prints its rows; the exit status is 0 unless it could not
 // be measured at all.
 int startup(const QStringList& args);
+int startupSteps(const QStringList& args);
 int cursorMove(const QStringList& args);
 int revealTiming(const QStringList& args);
 int memory(const QStringList& args);

@@ -56,14 +56,14 @@ int main(int argc, char** argv)
         int (*run)(const QStringList&);
     };
     const std::map<std::string, Figure> figures = {
-        {"startup", {false, startup}},          {"cursor", {false, cursorMove}},
-        {"reveal", {true, revealTiming}},       {"memory", {true, memory}},
-        {"wizard", {true, wizardActivation}},   {"editor", {false, editorFigures}},
-        {"editor-rest", {false, editorAtRest}},
+        {"startup", {false, startup}},      {"startup-steps", {true, startupSteps}},
+        {"cursor", {false, cursorMove}},    {"reveal", {true, revealTiming}},
+        {"memory", {true, memory}},         {"wizard", {true, wizardActivation}},
+        {"editor", {false, editorFigures}}, {"editor-rest", {false, editorAtRest}},
     };
     const auto figure = argc > 1 ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
-        std::fprintf(stderr, "usage: %s startup|cursor|reveal|memory|wizard|editor ARGS...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s startup|startup-steps|cursor|reveal|memory|wizard|editor ARGS...\n", argv[0]);
         return 2;
     }
     QStringList args;

@@ -71,8 +71,9 @@ quiet_cores() {
 }
 
 PROBE=$BUILD/bench/libkivo-firstpaint.so
-figure "start-up" startup "start-up under Xvfb, against a bare Qt window with one picture" 1.3 "$PROBE" \
+figure "start-up" startup "start-up under Xvfb, against a plain Qt window with the same widgets" 1.1 "$PROBE" \
     "$BUILD/bench/kivo-bare" bare "$WORK/shipped/kivo" Form1
+figure "start-up steps" startup-steps "$WORK/shipped/Kivo.mdb"
 figure "start-up, large database" startup "start-up, 1,000,000 questions and answers against 10" 1.1 "$PROBE" \
     "$WORK/ten/kivo" Form1 "$WORK/million/kivo" Form1
 figure "cursor move" cursor "$WORK/thousand/Kivo.mdb" "$WORK/million/Kivo.mdb"
@@ -110,8 +111,14 @@ MD
   paint already shows the look. Once the whole window has painted, the probe makes a round trip to
   the X server, so the picture has reached the display, then writes the time and ends the process.
   The time counts from just before the harness spawns the process. The baseline, `bench/bare.cpp`,
-  is a bare Qt program showing one window with the same background picture, timed by the same
-  probe. The two are started in turns, 25 times each, after 3 warm-up starts.
+  is a plain Qt program showing one window with the oracle window's widgets, the same background
+  picture, a label, a line edit and a button, timed by the same probe. The two are started in
+  turns, 25 times each, after 3 warm-up starts.
+- **Start-up steps.** The steps of the oracle's start-up that are the program's own, each timed
+  alone in the harness, 31 times, on the shipped database: Qt's Portuguese catalogue loaded, the
+  look applied, the phrase file accepted on its untouched view and opened with its protections, its
+  tables checked and first rows read as the oracle's Load does, and the background check's thread
+  started (and stopped at once).
 - **Start-up, large database.** The same, comparing the program beside a database of 1,000,000
   questions and 1,000,000 answers with the same program beside one of 10 of each.
 - **Cursor move.** Advance with wrap, then read the current question into text, as the question

@@ -2,12 +2,19 @@
 // programs run in turns, so that both see the same machine.
 #include "Figures.h"
 
+#include "shell/Application.h"
+#include "store/BackgroundCheck.h"
+#include "store/Database.h"
+
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -132,6 +139,74 @@ int startup(const QStringList& args)
                  QStringLiteral("not measured: %1").arg(QString::fromUtf8(error.what())), false);
         return 1;
     }
+    return 0;
+}
+
+namespace {
+
+constexpr int StepRuns = 31;
+
+// Milliseconds of one run of `step`, median of StepRuns.
+double stepMs(const std::function<void()>& step)
+{
+    std::vector<double> times;
+    for (int i = 0; i < StepRuns; ++i) {
+        const auto start = Clock::now();
+        step();
+        times.push_back(secondsSince(start) * 1000);
+    }
+    return median(times);
+}
+
+} // namespace
+
+// The steps of the oracle's start-up, each timed alone in this process on the phrase file given,
+// so that a slow start-up can be traced to its step. Arguments: the phrase file.
+int startupSteps(const QStringList& args)
+{
+    if (args.size() != 1) {
+        std::fprintf(stderr, "startup-steps DATABASE\n");
+        return 2;
+    }
+    const std::string file = args[0].toStdString();
+    struct Step {
+        QString name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {QStringLiteral("Qt's Portuguese catalogue loaded"),
+         [] {
+             QTranslator translator;
+             if (!translator.load(QStringLiteral(":/translations/qtbase_pt_BR.qm")))
+                 throw std::runtime_error("the catalogue is missing");
+         }},
+        {QStringLiteral("the look applied (style and font stand-ins)"), [] { applyPlatformLook(); }},
+        {QStringLiteral("the file accepted and opened, its protections set"), [&] { store::Database database(file); }},
+        {QStringLiteral("the tables checked and the first rows read"),
+         [&, database = std::make_shared<store::Database>(file)] {
+             store::Dynaset pergs = database->CreateDynaset("Pergs");
+             store::Dynaset resps = database->CreateDynaset("Resps");
+             pergs.MoveFirst();
+             resps.MoveFirst();
+             pergs.field("Perg");
+             resps.field("Resp");
+             database->CreateDynaset("Config").MoveFirst();
+         }},
+        {QStringLiteral("the background check's thread started"),
+         [&] {
+             // Ended at once, which stops the check; its start is what the window waits for.
+             store::BackgroundCheck check(file, [](const auto&) {});
+         }},
+    };
+    double total = 0;
+    for (const Step& step : steps) {
+        const double ms = stepMs(step.run);
+        total += ms;
+        printRow(QStringLiteral("start-up step: %1").arg(step.name), QStringLiteral("—"),
+                 QStringLiteral("%1 ms (median of %2 runs)").arg(number(ms, 3)).arg(StepRuns), true);
+    }
+    printRow(QStringLiteral("start-up steps together"), QStringLiteral("—"),
+             QStringLiteral("%1 ms").arg(number(total, 3)), true);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "EditorDialogs.h"
 
+#include "translations/MessageDetails.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -17,7 +19,9 @@ const QString PhraseFiles = QStringLiteral("Frases do Kivo (*.mdb);;Todos os arq
 
 void QtDialogs::tell(QWidget* parent, const QString& message)
 {
-    QMessageBox box(QMessageBox::Warning, Title, message, QMessageBox::NoButton, parent);
+    const MessageParts parts = detailsApart(message);
+    QMessageBox box(QMessageBox::Warning, Title, parts.text, QMessageBox::NoButton, parent);
+    box.setDetailedText(parts.details);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "Colors.h"
+#include "translations/MessageDetails.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -32,8 +33,11 @@ void makeRoomForTitle(QMessageBox& box)
 
 void QtFormDialogs::MsgBox(const QString& prompt, int style, const QString& title)
 {
-    QMessageBox box(style == Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title, prompt, QMessageBox::Ok,
+    const MessageParts parts = detailsApart(prompt);
+    QMessageBox box(style == Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title, parts.text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Setting the details lays the box out anew, so the title's room comes after them.
+    box.setDetailedText(parts.details);
     makeRoomForTitle(box);
     box.exec();
 }

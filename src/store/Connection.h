@@ -21,10 +21,27 @@ namespace kivo::store {
 // huge value in memory.
 inline constexpr std::size_t MaxPhraseBytes = std::size_t{64} * 1024;
 
+// The most a phrase file's schema may hold, in tables, indexes, views and triggers together, and in
+// bytes of their definitions; a larger one is refused before the engine parses any of it, since
+// parsing it could take minutes or all memory.
+inline constexpr std::int64_t MaxSchemaEntries = 1000;
+inline constexpr std::int64_t MaxSchemaBytes = std::int64_t{1024} * 1024;
+
+// A line of a message that starts with this holds the engine's own words about the fault, for the
+// curious: a dialog shows it apart from the message.
+inline constexpr std::string_view DetailsLine = "Detalhes: ";
+
 // What went wrong, and with which file, in words a person can read.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A statement or a check stopped because it worked far beyond what its job takes; nothing was
+// written.
+class WorkError : public StoreError {
+public:
+    using StoreError::StoreError;
 };
 
 // One record cannot be read, damaged or too long, while the rest of the file may still serve.
@@ -79,8 +96,11 @@ private:
 };
 
 // An open phrase file, with every check and protection that a program on the file needs. Opening
-// never creates a file: a missing one is an error. A phrase file may come from anyone, so nothing
-// stored in it runs: no trigger fires, no view is read, functions in its schema are limited to
+// never creates a file: a missing one is an error. Whether the file is accepted is decided first,
+// on a view of it through which the engine can neither write nor recover it: a refused file and
+// its folder are left byte for byte as they were. Only an accepted file is then opened for use, so
+// that the engine rolls back a writer's interrupted transaction or reads its write-ahead log. A phrase file may come
+// from anyone, so nothing stored in it runs: no trigger fires, no view is read, functions in its schema are limited to
 // harmless ones, and it cannot be memory-mapped. Values are at most MaxPhraseBytes long, and a
 // statement that works far longer than reading a record takes is stopped, writing nothing.
 class Connection {
@@ -97,8 +117,12 @@ public:
     void exec(const char* sql);
     // Rows changed by the last statement that wrote.
     int changes() const;
+    // The actual name of the ordinary table `table`, whatever the case of the name asked for; a
+    // table that is missing, a view, a virtual table or one without rowid is refused by name.
+    std::string ordinaryTable(const std::string& table);
     // The engine's full quick check of the file: what it found wrong, in a message for the user, or
-    // nothing when the file is sound. Its work grows with the file, not with the file's content.
+    // nothing when the file is sound. Its work grows with the file, not with the file's content;
+    // a rule of the file's own that makes the check work far beyond that throws WorkError.
     std::optional<std::string> findDamage();
 
     const std::filesystem::path& file() const { return path; }
@@ -116,6 +140,18 @@ public:
 
 private:
     friend class Statement;
+    // The file as it lies, opened for the acceptance checks alone.
+    struct Untouched {};
+    Connection(std::filesystem::path file, Untouched);
+    void open(const std::string& name, int flags);
+    // The acceptance checks. While a writer's transaction waits to be recovered, pages may look
+    // damaged until it is: then only the schema is judged, and damage is left to the checks after.
+    // False when the tables could not be judged before the recovery.
+    bool accept(bool recoveryPending);
+    // The phrase file's tables: there, ordinary, and the phrase tables plain.
+    void acceptTables();
+    // A line with the engine's own words on its last failure, or nothing when it has none.
+    std::string details() const;
     // Gives the next call into the engine its full budget of work.
     void startWork();
     static int progress(void* connection);

@@ -56,26 +56,7 @@ const fs::path& Database::path() const
 Dynaset Database::CreateDynaset(const std::string& table)
 {
     // Only an ordinary table holds phrases: a view or a virtual table would run what the file says.
-    std::string actual;
-    std::string kind;
-    {
-        Statement find = shared->prepare("SELECT name, type, wr FROM pragma_table_list "
-                                         "WHERE schema = 'main' AND name = ?1 COLLATE NOCASE");
-        find.bind(1, Value(table));
-        if (find.step()) {
-            actual = find.column(0).toText().value_or(std::string());
-            kind = find.integer(2) ? "without rowid" : find.column(1).toText().value_or(std::string());
-        }
-    }
-    const std::string named = "A tabela " + table + " do banco de dados " + shared->where();
-    if (actual.empty())
-        shared->fail("A tabela " + table + " não existe no banco de dados " + shared->where() + ".");
-    if (kind == "view")
-        shared->fail(named + " é uma visão (view), não uma tabela comum: o Kivo não a lê.");
-    if (kind == "without rowid")
-        shared->fail(named + " é uma tabela sem rowid (WITHOUT ROWID), que o Kivo não lê.");
-    if (kind != "table")
-        shared->fail(named + " é uma tabela virtual, não uma tabela comum: o Kivo não a lê.");
+    const std::string actual = shared->ordinaryTable(table);
 
     std::vector<std::string> columns;
     Statement info = shared->prepare("SELECT name FROM pragma_table_info(?1)");

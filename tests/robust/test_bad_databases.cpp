@@ -22,6 +22,7 @@
 #include <optional>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -65,10 +66,17 @@ struct Damaged {
     Program program;
     QProcess holder;
     std::optional<FileModesApply> fileModes;
+    // A folder made read-only, made writable again so that it can be removed.
+    bool folderLocked = false;
     QElapsedTimer sinceStart;
+    // What the folder held when the first message was shown.
+    std::optional<QMap<QString, QByteArray>> whenTold;
 
     ~Damaged()
     {
+        fileModes.reset();
+        if (folderLocked)
+            QFile::setPermissions(program.database.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (holder.state() == QProcess::NotRunning)
             return;
         // Leaving the tool rolls its transaction back.
@@ -102,6 +110,92 @@ Damage cutTo(double fraction)
     return [fraction](Damaged& d) {
         QFile file(d.file());
         QVERIFY(file.resize(qint64(file.size() * fraction)));
+    };
+}
+
+Damage both(const Damage& first, const Damage& second)
+{
+    return [first, second](Damaged& d) {
+        first(d);
+        if (!QTest::currentTestFailed())
+            second(d);
+    };
+}
+
+// Many entries written straight into the schema, `entry` being the row's columns for the number i.
+Damage schemaOf(int count, const QString& entry)
+{
+    return sql(QStringLiteral("PRAGMA writable_schema = ON; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                              "FROM n WHERE i < %1) INSERT INTO sqlite_master SELECT %2 FROM n;")
+                   .arg(count)
+                   .arg(entry));
+}
+
+// A table of `count` columns beside the others, or as many columns more in `table`.
+Damage columns(int count, const QString& table = {})
+{
+    QString statements;
+    for (int i = 1; i <= count; ++i)
+        statements += table.isEmpty() ? QStringLiteral("%1c%2 TEXT").arg(i > 1 ? ", " : "").arg(i)
+                                      : QStringLiteral("ALTER TABLE %1 ADD COLUMN extra%2 TEXT;").arg(table).arg(i);
+    return sql(table.isEmpty() ? "CREATE TABLE extra (" + statements + ");" : statements);
+}
+
+// In place of the file, something that is not an ordinary file, made by `make` at the path.
+Damage replacedBy(const std::function<bool(const QByteArray&)>& make)
+{
+    return [make](Damaged& d) {
+        QVERIFY(QFile::remove(d.file()));
+        QVERIFY(make(d.file().toUtf8()));
+    };
+}
+
+// The sqlite3 tool, as a writer that crashes, is killed in the middle of a transaction that has
+// written into the file already: a hot journal is left beside it.
+Damage crashedWriter()
+{
+    return [](Damaged& d) {
+        d.holder.start(QStringLiteral("sqlite3"), {d.file()});
+        QVERIFY2(d.holder.waitForStarted(), "the sqlite3 tool is missing");
+        d.holder.write("PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 2000) INSERT INTO Resps(Resp) SELECT printf('Resposta %d da metade', i) FROM n;\n"
+                       "SELECT 'held';\n");
+        QByteArray said;
+        while (!said.contains("held")) {
+            QVERIFY2(d.holder.waitForReadyRead(), d.holder.readAllStandardError().constData());
+            said += d.holder.readAllStandardOutput();
+        }
+        d.holder.kill();
+        d.holder.waitForFinished();
+        QVERIFY(QFile(d.file() + "-journal").size() > 0);
+    };
+}
+
+// A folder the user may read but not write.
+Damage readOnlyFolder()
+{
+    return [](Damaged& d) {
+        QVERIFY(QFile::setPermissions(d.program.database.dir(), QFile::ReadOwner | QFile::ExeOwner));
+        d.folderLocked = true;
+        d.fileModes.emplace();
+        QVERIFY2(!QFile(d.program.database.dir() + "/novo").open(QIODevice::WriteOnly), "the folder can be written");
+    };
+}
+
+// The phrase file again with its texts stored in UTF-16, its first question `bytes` bytes long in
+// UTF-8.
+Damage utf16(int bytes)
+{
+    return [bytes](Damaged& d) {
+        QVERIFY(QFile::remove(d.file()));
+        QFile schema(QStringLiteral(KIVO_SQL_SCHEMA));
+        QFile phrases(QStringLiteral(KIVO_SQL_PHRASES));
+        QVERIFY(schema.open(QIODevice::ReadOnly) && phrases.open(QIODevice::ReadOnly));
+        test::TempDatabase::execOn(d.file(), "PRAGMA encoding = 'UTF-16le';" + QString::fromUtf8(schema.readAll()) +
+                                                 QString::fromUtf8(phrases.readAll()) +
+                                                 QStringLiteral("UPDATE Pergs SET Perg = printf('%.*c', %1, 'x') "
+                                                                "WHERE rowid = (SELECT min(rowid) FROM Pergs);")
+                                                     .arg(bytes));
     };
 }
 
@@ -149,6 +243,50 @@ Damage lastPageOverwritten()
     };
 }
 
+// The four bytes at `offset` of the file, as the format stores its page numbers.
+void writePageNumber(Damaged& d, qint64 offset, quint32 number)
+{
+    QFile file(d.file());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    const char bytes[] = {char(number >> 24), char(number >> 16), char(number >> 8), char(number)};
+    file.write(bytes, 4);
+}
+
+// Free pages whose list leads back to its own first page.
+Damage freelistLoop()
+{
+    return [](Damaged& d) {
+        d.program.database.exec("CREATE TABLE Lixo (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 200) INSERT INTO Lixo SELECT zeroblob(3000) FROM n; DROP TABLE Lixo;");
+        QFile file(d.file());
+        QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(32));
+        const QByteArray trunk = file.read(4);
+        file.close();
+        const quint32 page = quint32(uchar(trunk[0])) << 24 | quint32(uchar(trunk[1])) << 16 |
+                             quint32(uchar(trunk[2])) << 8 | uchar(trunk[3]);
+        QVERIFY(page > 1);
+        writePageNumber(d, qint64(page - 1) * 4096, page);
+    };
+}
+
+// The last of many canned answers long enough to spill over pages of its own, whose chain of
+// pages leads back to its first.
+Damage overflowLoop()
+{
+    return [](Damaged& d) {
+        d.program.database.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                "INSERT INTO Resps(Resp) SELECT printf('Resposta %d: os astros já sabiam.', i) FROM n;"
+                                "INSERT INTO Resps(Resp) VALUES (printf('%.*c', 20000, 'x'));");
+        const quint32 page =
+            d.program.database.row("SELECT min(pageno) FROM dbstat WHERE name = 'Resps' AND pagetype = 'overflow'")
+                .value(0)
+                .toUInt();
+        QVERIFY(page > 1);
+        writePageNumber(d, qint64(page - 1) * 4096, page);
+    };
+}
+
 // The phrases and the schema, which no save may change.
 QStringList phrasesAndSchema(Damaged& d)
 {
@@ -157,13 +295,37 @@ QStringList phrasesAndSchema(Damaged& d)
                                   "(SELECT group_concat(sql, '|') FROM sqlite_master)");
 }
 
-// The folder's files and their sizes.
-QMap<QString, qint64> folderOf(Damaged& d)
+// What the folder holds: each file's bytes, and for anything else its kind and where it leads.
+QMap<QString, QByteArray> folderOf(Damaged& d)
 {
-    QMap<QString, qint64> files;
-    for (const QFileInfo& file : QDir(d.program.database.dir()).entryInfoList(QDir::Files | QDir::Hidden))
-        files.insert(file.fileName(), file.size());
+    QMap<QString, QByteArray> files;
+    const auto entries = QDir(d.program.database.dir())
+                             .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : entries) {
+        QByteArray held = "special";
+        if (file.isSymLink())
+            held = "link to " + file.symLinkTarget().toUtf8();
+        else if (file.isDir())
+            held = "folder";
+        else if (file.isFile())
+            held = test::TempDatabase::bytesOf(file.filePath());
+        files.insert(file.fileName(), held);
+    }
     return files;
+}
+
+// A message's lines for the user, without those of the engine's details, which come in English.
+QString shownPart(const QString& prompt)
+{
+    QStringList lines = prompt.split('\n');
+    lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("Detalhes: ")); });
+    return lines.join('\n');
+}
+
+void toldInPortuguese(const QString& prompt)
+{
+    for (const char* english : {"***", "database", "malformed", "no such", "too many", "unknown"})
+        QVERIFY2(!shownPart(prompt).contains(QLatin1String(english)), qPrintable(prompt));
 }
 
 // A consultation from start to end, the hidden answer coming out of the flames, then a canned
@@ -227,6 +389,7 @@ Check refusesTheSave(const QString& why)
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].prompt.startsWith("As modificações não foram salvas."), qPrintable(shown[0].prompt));
         QVERIFY2(shown[0].prompt.contains(why), qPrintable(shown[0].prompt));
+        toldInPortuguese(shown[0].prompt);
         QCOMPARE(d.program.form<FrmConfig>(FrmConfig::Name), w);
         QVERIFY(!w->frafim->isHidden());
         QCOMPARE(w->cmd->getCaption(), QString("&Nova"));
@@ -246,6 +409,7 @@ Check toldWhileRunning(const QString& what)
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].prompt.contains(what), qPrintable(shown[0].prompt));
         QVERIFY2(shown[0].prompt.contains(d.file()), qPrintable(shown[0].prompt));
+        toldInPortuguese(shown[0].prompt);
         QCOMPARE(shown[0].style, int(Dialogs::Critical));
         shown.clear();
         refusesTheSave(what)(d);
@@ -499,11 +663,100 @@ private slots:
                    toldWhileRunning("danificado")(d);
                })
             << false;
+        QTest::newRow("a freelist that loops") << freelistLoop() << "" << 0 << toldWhileRunning("danificado") << false;
+        QTest::newRow("an overflow chain that loops")
+            << overflowLoop() << "" << 0 << toldWhileRunning("danificado") << false;
         QTest::newRow("a read-only file when saving")
             << readOnly() << "" << 0 << refusesTheSave("só pode ser lido") << false;
         QTest::newRow("a write transaction of the sqlite3 tool when saving")
             << heldBySqlite3("BEGIN IMMEDIATE; UPDATE Pergs SET Perg = Perg;") << "" << 0
             << refusesTheSave("em uso por outro programa") << false;
+
+        // Schemas that would take the engine minutes, or all memory, to work out; limits of a
+        // definition; things missing; files that are not files; a writer's unfinished transaction.
+        const QString expensive = "length(hex(zeroblob(100000000)))";
+        const QString view = "'view', 'v' || i, 'v' || i, 0, 'CREATE VIEW v' || i || ' AS SELECT * FROM Pergs'";
+        QTest::newRow("a schema of 90,000 views")
+            << schemaOf(90000, view) << "esquema grande demais" << 1 << nothingElse() << false;
+        QTest::newRow("a schema of 200,000 views")
+            << schemaOf(200000, view) << "esquema grande demais" << 1 << nothingElse() << false;
+        QTest::newRow("a schema of 30,000 tables")
+            << schemaOf(30000, "'table', 't' || i, 't' || i, 2, 'CREATE TABLE t' || i || ' (a)'")
+            << "esquema grande demais" << 1 << nothingElse() << false;
+        QTest::newRow("a schema of 5,000 triggers")
+            << schemaOf(5000, "'trigger', 'g' || i, 'Pergs', 0, 'CREATE TRIGGER g' || i || "
+                              "' AFTER INSERT ON Pergs BEGIN SELECT 1; END'")
+            << "esquema grande demais" << 1 << nothingElse() << false;
+        QTest::newRow("a schema of 2,000 indexes")
+            << schemaOf(2000, "'index', 'i' || i, 'Pergs', 2, 'CREATE INDEX i' || i || ' ON Pergs(Perg)'")
+            << "esquema grande demais" << 1 << nothingElse() << false;
+        QTest::newRow("an extra table of 2,000 columns")
+            << columns(2000) << "a tabela extra passa do limite de 100 colunas" << 1 << nothingElse() << false;
+        QTest::newRow("a Config of 150 columns")
+            << columns(139, "Config") << "a tabela Config passa do limite de 100 colunas" << 1 << nothingElse()
+            << false;
+        QTest::newRow("a check on Config that builds 200 MB")
+            << sql("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'Txtitalic      INTEGER', "
+                   "'Txtitalic INTEGER CHECK (" +
+                   expensive + " > 0)') WHERE name = 'Config';")
+            << "" << 0 << refusesTheSave("interrompida por dar trabalho demais") << false;
+        QTest::newRow("a generated column on Pergs")
+            << sql("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ')', ', pesado AS (" +
+                   expensive + "))') WHERE name = 'Pergs';")
+            << "não é uma tabela de frases comum" << 1 << nothingElse() << false;
+        QTest::newRow("a partial index with a function on Resps")
+            << sql("CREATE INDEX parcial ON Resps(Resp) WHERE Resp IS NOT NULL; PRAGMA writable_schema = ON; "
+                   "UPDATE sqlite_master SET sql = replace(sql, 'Resp IS NOT NULL', '" +
+                   expensive + " > 0') WHERE name = 'parcial';")
+            << "não é uma tabela de frases comum" << 1 << nothingElse() << false;
+        QTest::newRow("an index on Pergs over a function")
+            << sql("CREATE INDEX calculado ON Pergs(lower(Perg));") << "não é uma tabela de frases comum" << 1
+            << nothingElse() << false;
+        QTest::newRow("a missing collation in an index on Config")
+            << sql("CREATE INDEX ordem ON Config(lbl1caption COLLATE NOCASE); PRAGMA writable_schema = ON; "
+                   "UPDATE sqlite_master SET sql = replace(sql, 'NOCASE', 'nenhuma') WHERE name = 'ordem';")
+            << "" << 0 << refusesTheSave("falta a ordenação (collation) nenhuma") << false;
+        QTest::newRow("an unknown function in an index on Config")
+            << sql("CREATE INDEX funcao ON Config(abs(lbl1cor)); PRAGMA writable_schema = ON; "
+                   "UPDATE sqlite_master SET sql = replace(sql, 'abs(', 'nenhuma(') WHERE name = 'funcao';")
+            << "" << 0 << refusesTheSave("falta a função nenhuma") << false;
+        QTest::newRow("a folder named Kivo.mdb")
+            << replacedBy([](const QByteArray& path) { return mkdir(path.constData(), 0700) == 0; })
+            << "não é um arquivo comum" << 1 << nothingElse() << false;
+        QTest::newRow("a FIFO named Kivo.mdb")
+            << replacedBy([](const QByteArray& path) { return mkfifo(path.constData(), 0600) == 0; })
+            << "não é um arquivo comum" << 1 << nothingElse() << false;
+        QTest::newRow("a link to a device named Kivo.mdb")
+            << replacedBy([](const QByteArray& path) { return symlink("/dev/zero", path.constData()) == 0; })
+            << "não é um arquivo comum" << 1 << nothingElse() << false;
+        QTest::newRow("a link to a folder named Kivo.mdb")
+            << replacedBy([](const QByteArray& path) { return symlink("/tmp", path.constData()) == 0; })
+            << "não é um arquivo comum" << 1 << nothingElse() << false;
+        QTest::newRow("a FIFO beside the file named as its journal")
+            << Damage([](Damaged& d) { QCOMPARE(mkfifo((d.file() + "-journal").toUtf8().constData(), 0600), 0); })
+            << "não é um arquivo comum" << 1 << nothingElse() << false;
+        QTest::newRow("a read-only folder when saving")
+            << readOnlyFolder() << "" << 0 << refusesTheSave("não pode ser gravada") << false;
+        QTest::newRow("a refused file with a writer's hot journal beside it")
+            << both(sql("DROP TABLE Pergs; CREATE VIEW Pergs AS SELECT 'Oi?' AS Perg;"), crashedWriter())
+            << "é uma visão" << 1 << nothingElse() << false;
+        QTest::newRow("an accepted file with a writer's hot journal beside it")
+            << crashedWriter() << "" << 0 << Check([](Damaged& d) {
+                   QVERIFY(!QFile::exists(d.file() + "-journal"));
+                   QCOMPARE(d.program.database.row("SELECT count(*) FROM Resps WHERE Resp LIKE '%da metade'"),
+                            QStringList{"0"});
+               })
+            << true;
+        QTest::newRow("a writer's hot journal in a read-only folder")
+            << both(crashedWriter(), readOnlyFolder()) << "gravado pela metade" << 1 << nothingElse() << false;
+        QTest::newRow("a refused file in WAL mode")
+            << sql("PRAGMA journal_mode = WAL; DROP TABLE Pergs; CREATE VIEW Pergs AS SELECT 'Oi?' AS Perg;")
+            << "é uma visão" << 1 << nothingElse() << false;
+        QTest::newRow("a UTF-16 file with a first question of 65,536 bytes")
+            << utf16(65536) << "" << 0 << Check([](Damaged& d) { QCOMPARE(d.oracle()->pergAtual.size(), 65536); })
+            << false;
+        QTest::newRow("a UTF-16 file with a first question of 65,537 bytes")
+            << utf16(65537) << "passa do limite de 65536 bytes" << 1 << nothingElse() << false;
     }
 
     void eachDamagedFile()
@@ -516,8 +769,13 @@ private slots:
         damage(d);
         if (QTest::currentTestFailed())
             return;
-        const QByteArray before = d.program.database.bytes();
         const auto folder = folderOf(d);
+        const QString name = QFileInfo(d.file()).fileName();
+        // The program ends at once after a refusal, leaving whatever its connection left.
+        d.program.dialogs.onMessage = [&d] {
+            if (!d.whenTold)
+                d.whenTold = folderOf(d);
+        };
 
         // What the user does once the program runs; then the windows close and the program ends.
         QObject whileRunning;
@@ -543,14 +801,24 @@ private slots:
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown[0].prompt.contains(message), qPrintable(shown[0].prompt));
             QVERIFY2(shown[0].prompt.contains(d.file()), qPrintable(shown[0].prompt));
+            toldInPortuguese(shown[0].prompt);
             QCOMPARE(shown[0].style, int(Dialogs::Critical));
             QCOMPARE(shown[0].title, QString("Kivo"));
         }
-        QCOMPARE(d.program.database.bytes() != before, written);
         const auto after = folderOf(d);
-        QCOMPARE(after.keys(), folder.keys());
+        // A refused file and its folder are left byte for byte as they were.
+        if (status != 0) {
+            QVERIFY(d.whenTold == folder);
+            QVERIFY(after == folder);
+        }
+        QCOMPARE(after.value(name) != folder.value(name), written);
+        // A writer's unfinished transaction in an accepted file is rolled back, which ends its journal.
+        QStringList kept = folder.keys();
+        if (written)
+            kept.removeAll(name + "-journal");
+        QCOMPARE(after.keys(), kept);
         for (auto file = after.begin(); file != after.end(); ++file)
-            QVERIFY2(file.value() <= folder.value(file.key()), qPrintable(file.key()));
+            QVERIFY2(file.value().size() <= folder.value(file.key()).size(), qPrintable(file.key()));
     }
 };
 

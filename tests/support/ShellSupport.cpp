@@ -7,6 +7,8 @@ namespace kivo::test {
 void ScriptedDialogs::MsgBox(const QString& prompt, int style, const QString& title)
 {
     messages.append({prompt, style, title});
+    if (onMessage)
+        onMessage();
 }
 
 QString ScriptedDialogs::InputBox(const QString& prompt, const QString& title)

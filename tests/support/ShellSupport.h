@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 // What a test of the forms runtime alone needs; it links the shell, and no window or store.
@@ -33,6 +34,8 @@ public:
     std::deque<QString> inputReplies;                     // "" once empty: the user cancelled
     std::deque<std::optional<std::int32_t>> colorReplies; // nothing once empty: cancelled
     QList<Message> messages;
+    // Runs as each message is shown, while the program is as the user then finds it.
+    std::function<void()> onMessage;
     QList<Input> inputs;
     int colorRequests = 0;
 };

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +126,33 @@ private slots:
         QVERIFY(exposed);
         QVERIFY2(width >= needed,
                  qPrintable(QStringLiteral("%1 px wide, %2 needed for \"%3\"").arg(width).arg(needed).arg(title)));
+    }
+
+    // The engine's own words on a fault stay out of the message, behind the box's details button.
+    void engineDetailsShowApart()
+    {
+        QtFormDialogs dialogs;
+        QString text;
+        QString details;
+        QStringList buttons;
+        whileOpen(
+            [&] {
+                dialogs.MsgBox("O banco de dados está danificado.\nDetalhes: *** in database main ***\n"
+                               "O Kivo continua com as frases que consegue ler.",
+                               Dialogs::Critical, Dialogs::AppTitle);
+            },
+            [&](QDialog* open) {
+                auto* box = qobject_cast<QMessageBox*>(open);
+                QVERIFY(box);
+                text = box->text();
+                details = box->detailedText();
+                for (const auto* button : box->findChildren<QAbstractButton*>())
+                    buttons << button->text();
+                open->reject();
+            });
+        QCOMPARE(text, QString("O banco de dados está danificado.\nO Kivo continua com as frases que consegue ler."));
+        QCOMPARE(details, QString("*** in database main ***"));
+        QVERIFY2(buttons.contains("Mostrar detalhes..."), qPrintable(buttons.join(" | ")));
     }
 
     void theColourChooserAnswersTheChosenColourOrNothing_data()

@@ -389,9 +389,35 @@ private slots:
         QTest::newRow("a stored generated column with an expensive expression")
             << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ')', ', pesado INT AS (" +
                    expensive + ") STORED)') WHERE name = 'Pergs';"
+            << false << "não é uma tabela de frases comum"
+            << ""
+            << "";
+        QTest::newRow("a schema of 90,000 views")
+            << "PRAGMA writable_schema = ON; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+               "90000) INSERT INTO sqlite_master SELECT 'view', 'v' || i, 'v' || i, 0, 'CREATE VIEW v' || i || "
+               "' AS SELECT * FROM Pergs' FROM n;"
+            << false << "esquema grande demais"
+            << ""
+            << "";
+        QTest::newRow("a partial index with a function on Resps")
+            << "CREATE INDEX parcial ON Resps(Resp) WHERE Resp IS NOT NULL; PRAGMA writable_schema = ON; "
+               "UPDATE sqlite_master SET sql = replace(sql, 'Resp IS NOT NULL', '" +
+                   expensive + " > 0') WHERE name = 'parcial';"
+            << false << "não é uma tabela de frases comum"
+            << ""
+            << "";
+        QTest::newRow("a check on Pergs that builds 200 MB") << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                                                                "sql = replace(sql, 'Perg TEXT', 'Perg TEXT CHECK (" +
+                                                                    expensive + " > 0)') WHERE name = 'Pergs';"
+                                                             << false << ""
+                                                             << "edit"
+                                                             << "interrompida por dar trabalho demais";
+        QTest::newRow("a missing collation in an index on Pergs")
+            << "CREATE INDEX ordem ON Pergs(Perg COLLATE NOCASE); PRAGMA writable_schema = ON; "
+               "UPDATE sqlite_master SET sql = replace(sql, 'NOCASE', 'nenhuma') WHERE name = 'ordem';"
             << false << ""
             << "edit"
-            << "passa do limite";
+            << "falta a ordenação (collation) nenhuma";
         QTest::newRow("an oversized question that the first page reaches")
             << "UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 3;" << false << ""
             << "edit"

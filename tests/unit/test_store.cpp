@@ -490,7 +490,7 @@ private slots:
                 connection.exec("INSERT INTO Resps(rowid, Resp) SELECT rowid, Resp FROM Resps LIMIT 1");
             } else if (failure == "too long") {
                 Statement update = connection.prepare("UPDATE Config SET lbl1caption = ?1");
-                update.bind(1, Value(std::string(2 * MaxPhraseBytes + 1, 'x')));
+                update.bind(1, Value(std::string(4 * MaxPhraseBytes, 'x')));
             } else if (failure == "damaged") {
                 Statement all = connection.prepare("SELECT group_concat(Resp) FROM Resps");
                 all.step();
@@ -503,7 +503,10 @@ private slots:
             sqlite3_close(other);
         QVERIFY2(message.contains(db.file()), qPrintable(message));
         QVERIFY2(message.contains(words), qPrintable(message));
-        QVERIFY2(!message.contains(QString::fromUtf8(sqlite3_errstr(code))), qPrintable(message));
+        // The engine's own words come only on a line of details, which a dialog shows apart.
+        QStringList shown = message.split('\n');
+        shown.removeIf([](const QString& line) { return line.startsWith(QString::fromUtf8(DetailsLine)); });
+        QVERIFY2(!shown.join('\n').contains(QString::fromUtf8(sqlite3_errstr(code))), qPrintable(message));
     }
 
     void lockedFileFailsTheUpdateAndLeavesTheRow()
