@@ -42,12 +42,6 @@ constexpr std::pair<int, int> Limits[] = {
     {SQLITE_LIMIT_VARIABLE_NUMBER, 100}, {SQLITE_LIMIT_TRIGGER_DEPTH, 10},  {SQLITE_LIMIT_WORKER_THREADS, 0},
 };
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 int limitOf(int limit)
 {
     for (const auto& [which, value] : Limits) {
@@ -257,6 +251,13 @@ std::optional<std::string> schemaFault(const std::string& engine)
 
 } // namespace
 
+std::string asciiLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
 fs::path phraseFile(const fs::path& directory)
 {
     const fs::path exact = directory / PhraseFileName;
@@ -264,10 +265,10 @@ fs::path phraseFile(const fs::path& directory)
     if (fs::exists(fs::symlink_status(exact, error)))
         return exact;
     std::vector<std::string> matches;
-    const std::string wanted = lower(PhraseFileName);
+    const std::string wanted = asciiLower(PhraseFileName);
     for (const auto& entry : fs::directory_iterator(directory, error)) {
         const std::string name = entry.path().filename().string();
-        if (lower(name) == wanted)
+        if (asciiLower(name) == wanted)
             matches.push_back(name);
     }
     if (matches.empty())
@@ -500,7 +501,7 @@ std::string Connection::ordinaryTable(const std::string& table)
         if (find.step()) {
             actual = find.column(0).toText().value_or(std::string());
             kind = find.column(1).toText().value_or(std::string());
-            if (lower(find.column(2).toText().value_or(std::string())).starts_with("create virtual"))
+            if (asciiLower(find.column(2).toText().value_or(std::string())).starts_with("create virtual"))
                 kind = "virtual";
         }
     }

@@ -62,6 +62,9 @@ public:
 // names; when none does, the path of "Kivo.mdb", which then reads as missing.
 std::filesystem::path phraseFile(const std::filesystem::path& directory);
 
+// SQL's names and the phrase file's name compare without case, in ASCII alone, whatever the locale.
+std::string asciiLower(std::string text);
+
 // Frees a connection or a statement; a null handle is left alone.
 struct Deleter {
     void operator()(sqlite3* db) const;

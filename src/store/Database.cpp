@@ -1,7 +1,6 @@
 #include "Database.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace kivo::store {
@@ -11,12 +10,6 @@ namespace fs = std::filesystem;
 namespace {
 
 void (*beforeCommitHook)() = nullptr;
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // Identifiers always come from the program's own fixed names; they are still quoted.
 std::string sqlQuoted(const std::string& identifier)
@@ -153,9 +146,9 @@ void advanceWithWrap(Dynaset& cursor)
 
 std::size_t Dynaset::columnIndex(const std::string& name) const
 {
-    const std::string wanted = lower(name);
+    const std::string wanted = asciiLower(name);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (lower(columns[i]) == wanted)
+        if (asciiLower(columns[i]) == wanted)
             return i;
     }
     connection->fail("O campo " + name + " não existe na tabela " + table + " de " + connection->where() + ".");
