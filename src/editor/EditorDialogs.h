@@ -19,6 +19,8 @@ public:
     virtual QString phraseFileToOpen(QWidget* parent, const QString& folder) = 0;
     virtual QString textFileToImport(QWidget* parent, const QString& folder) = 0;
     virtual QString textFileToExport(QWidget* parent, const QString& suggestion) = 0;
+    // Another program wrote the file, as `message` tells: true to read it again, dropping the edits.
+    virtual bool askToReload(QWidget* parent, const QString& message) = 0;
 };
 
 // Qt's own dialogs, in Portuguese.
@@ -29,6 +31,7 @@ public:
     QString phraseFileToOpen(QWidget* parent, const QString& folder) override;
     QString textFileToImport(QWidget* parent, const QString& folder) override;
     QString textFileToExport(QWidget* parent, const QString& suggestion) override;
+    bool askToReload(QWidget* parent, const QString& message) override;
 };
 
 } // namespace kivo::editor

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -64,6 +65,10 @@ QTableView* makeView(const QString& name, QWidget* parent)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     view->horizontalHeader()->setHighlightSections(false);
+    // Rows dragged within the list move to where they are dropped.
+    view->setDragDropMode(QAbstractItemView::InternalMove);
+    view->setDragDropOverwriteMode(false);
+    view->setDefaultDropAction(Qt::MoveAction);
     return view;
 }
 
@@ -115,6 +120,14 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
                             {QKeySequence(Qt::CTRL | Qt::Key_Up)}, &EditorWindow::upTriggered);
     QAction* down = addAction(edit, QStringLiteral("downAction"), QStringLiteral("D&escer"),
                               {QKeySequence(Qt::CTRL | Qt::Key_Down)}, &EditorWindow::downTriggered);
+    QAction* cut = addAction(edit, QStringLiteral("cutAction"), QStringLiteral("Reco&rtar"),
+                             QKeySequence::keyBindings(QKeySequence::Cut), &EditorWindow::cutTriggered);
+    QAction* copy = addAction(edit, QStringLiteral("copyAction"), QStringLiteral("&Copiar"),
+                              QKeySequence::keyBindings(QKeySequence::Copy), &EditorWindow::copyTriggered);
+    QAction* paste = addAction(edit, QStringLiteral("pasteAction"), QStringLiteral("C&olar"),
+                               QKeySequence::keyBindings(QKeySequence::Paste), &EditorWindow::pasteTriggered);
+    QAction* duplicate = addAction(edit, QStringLiteral("duplicateAction"), QStringLiteral("D&uplicar"),
+                                   {QKeySequence(Qt::CTRL | Qt::Key_D)}, &EditorWindow::duplicateTriggered);
     edit->addSeparator();
     // Qt's standard keys for the previous tab name Backtab, which no keyboard has; the keys a
     // person presses come first, so the menu shows them.
@@ -127,6 +140,7 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
                            QKeySequence::PreviousChild),
               &EditorWindow::previousTabTriggered);
     editing = {save, import, exportAction, insert, remove, up, down};
+    editing += {cut, copy, paste, duplicate};
 
     QToolBar* bar = addToolBar(QStringLiteral("Frases"));
     bar->setObjectName(QStringLiteral("toolBar"));
@@ -261,14 +275,41 @@ bool EditorWindow::settleChanges()
         return true;
     switch (dialogs.askToSave(this)) {
     case EditorDialogs::Choice::Save:
-        if (const auto refusal = open->save()) {
-            dialogs.tell(this, *refusal);
-            return false;
-        }
-        return true;
+        return saveDocument();
     case EditorDialogs::Choice::Discard:
         return true;
     case EditorDialogs::Choice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool EditorWindow::saveDocument()
+{
+    using Kind = PhraseDocument::SaveOutcome::Kind;
+    QProgressDialog progress(QStringLiteral("Salvando as frases..."), QStringLiteral("Cancelar"), 0, 1000, this);
+    progress.setWindowTitle(QStringLiteral("Frases do Kivo"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    const auto outcome = open->save([&progress](std::uint64_t done, std::uint64_t total) {
+        progress.setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    switch (outcome.kind) {
+    case Kind::Saved:
+        return true;
+    case Kind::Cancelled:
+        return false;
+    case Kind::ChangedElsewhere:
+        if (dialogs.askToReload(this, outcome.message))
+            openFile(open->file());
+        return false;
+    case Kind::Refused:
+        if (outcome.model)
+            showRows(*outcome.model, outcome.row, 1);
+        dialogs.tell(this, outcome.message);
         break;
     }
     return false;
@@ -325,8 +366,7 @@ void EditorWindow::openTriggered()
 void EditorWindow::saveTriggered()
 {
     finishEditing();
-    if (const auto refusal = open->save())
-        dialogs.tell(this, *refusal);
+    saveDocument();
     updateState();
 }
 
@@ -381,6 +421,31 @@ void EditorWindow::moveSelection(int by)
 {
     finishEditing();
     open->move(*currentModel(), selectedRows(), by);
+}
+
+void EditorWindow::cutTriggered()
+{
+    finishEditing();
+    open->cut(*currentModel(), selectedRows());
+}
+
+void EditorWindow::copyTriggered()
+{
+    finishEditing();
+    open->copy(*currentModel(), selectedRows());
+}
+
+void EditorWindow::pasteTriggered()
+{
+    finishEditing();
+    if (const auto refusal = open->pasteAfter(*currentModel(), currentRow()))
+        dialogs.tell(this, *refusal);
+}
+
+void EditorWindow::duplicateTriggered()
+{
+    finishEditing();
+    open->duplicate(*currentModel(), selectedRows());
 }
 
 void EditorWindow::undoTriggered()

@@ -44,6 +44,8 @@ private:
     void finishEditing();
     // True when nothing unsaved would be lost: saved, discarded, or nothing to lose.
     bool settleChanges();
+    // Saves with a progress dialog when it takes long; a refusal is told, and true once saved.
+    bool saveDocument();
     void showRows(PhraseModel& model, int first, int count);
     void updateState();
 
@@ -60,6 +62,10 @@ private:
     void nextTabTriggered();
     void previousTabTriggered();
     void moveSelection(int by);
+    void cutTriggered();
+    void copyTriggered();
+    void pasteTriggered();
+    void duplicateTriggered();
 
     EditorDialogs& dialogs;
     int pageSize;

@@ -2,7 +2,9 @@
 
 #include "Commands.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -71,6 +73,76 @@ bool PhraseDocument::move(PhraseModel& model, const QList<int>& rows, int by)
     return true;
 }
 
+bool PhraseDocument::moveTo(PhraseModel& model, const QList<int>& rows, int target)
+{
+    return model.moveRowsTo(rows, target);
+}
+
+void PhraseDocument::copy(const PhraseModel& model, const QList<int>& rows)
+{
+    clipped.clear();
+    QStringList lines;
+    for (const RowRun& run : runsOf(rows)) {
+        for (int row = run.first; row < run.first + run.count; ++row) {
+            clipped.push_back(model.rowAt(row));
+            lines.append(model.phrase(row));
+        }
+    }
+    clippedFrom = model.table();
+    clippedText = lines.join(QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(clippedText);
+}
+
+void PhraseDocument::cut(PhraseModel& model, const QList<int>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    copy(model, rows);
+    undo.push(new RemovePhrases(model, runsOf(rows), QStringLiteral("recorte")));
+}
+
+std::optional<QString> PhraseDocument::pasteAfter(PhraseModel& model, int row)
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    std::vector<PhraseModel::Row> pasted;
+    if (!clipped.empty() && text == clippedText) {
+        pasted = clipped;
+        // A stored value belongs to the list it was read from.
+        if (clippedFrom != model.table()) {
+            for (PhraseModel::Row& each : pasted)
+                each.source.reset();
+        }
+    } else {
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (isBlank(line.toString()))
+                continue;
+            if (const auto refusal = phraseRefusal(line.toString()))
+                return QStringLiteral("%1 Nada foi colado.").arg(*refusal);
+            pasted.push_back({line.toString(), std::nullopt});
+        }
+    }
+    if (pasted.empty())
+        return QStringLiteral("Não há frases para colar: recorte ou copie linhas antes.");
+    undo.push(new InsertPhrases(model, row + 1, std::move(pasted), QStringLiteral("colagem")));
+    return std::nullopt;
+}
+
+void PhraseDocument::duplicate(PhraseModel& model, const QList<int>& rows)
+{
+    const auto runs = runsOf(rows);
+    if (runs.empty())
+        return;
+    std::vector<PhraseModel::Row> copies;
+    for (const RowRun& run : runs) {
+        for (int row = run.first; row < run.first + run.count; ++row)
+            copies.push_back(model.rowAt(row));
+    }
+    undo.push(new InsertPhrases(model, runs.back().first + runs.back().count, std::move(copies),
+                                QStringLiteral("duplicação")));
+}
+
 std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, const QString& path)
 {
     QFile in(path);
@@ -121,20 +193,45 @@ std::optional<QString> PhraseDocument::exportTo(const PhraseModel& model, const 
     return std::nullopt;
 }
 
-std::optional<QString> PhraseDocument::save()
+PhraseDocument::SaveOutcome PhraseDocument::save(const store::SaveProgress& progress)
 {
+    using Kind = SaveOutcome::Kind;
     // Writing could only make a damaged file worse.
     for (const PhraseModel* model : {&pergs, &resps}) {
         if (!model->damage().isEmpty())
-            return QStringLiteral("Nada foi salvo: %1").arg(model->damage());
+            return {Kind::Refused, QStringLiteral("Nada foi salvo: %1").arg(model->damage())};
+    }
+    // The oracle would spell nothing for a phrase without a word.
+    for (PhraseModel* model : {&pergs, &resps}) {
+        const int blank = model->firstBlankRow();
+        if (blank < 0)
+            continue;
+        const bool question = model->table() == store::PhraseTable::Pergs;
+        return {Kind::Refused,
+                QStringLiteral("%1 %2 está em branco: escreva nela uma frase ou remova-a. Nada foi salvo.")
+                    .arg(question ? QStringLiteral("A pergunta") : QStringLiteral("A resposta"))
+                    .arg(blank + 1),
+                model, blank};
     }
     try {
-        list.save(pergs, resps);
+        list.save(pergs, resps, progress);
+    } catch (const store::ChangedError& error) {
+        return {Kind::ChangedElsewhere, QString::fromStdString(error.what())};
+    } catch (const store::SaveCancelled& error) {
+        return {Kind::Cancelled, QString::fromStdString(error.what())};
     } catch (const store::StoreError& error) {
-        return QString::fromStdString(error.what());
+        return {Kind::Refused, QString::fromStdString(error.what())};
     }
     undo.setClean();
-    return std::nullopt;
+    return {};
+}
+
+std::optional<QString> PhraseDocument::save()
+{
+    SaveOutcome outcome = save(store::SaveProgress());
+    if (outcome.kind == SaveOutcome::Kind::Saved)
+        return std::nullopt;
+    return std::move(outcome.message);
 }
 
 } // namespace kivo::editor

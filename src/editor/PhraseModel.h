@@ -16,6 +16,9 @@ namespace kivo::editor {
 // Why a phrase cannot be kept, or nothing when it can.
 std::optional<QString> phraseRefusal(const QString& text);
 
+// True for a phrase without a word: empty, or spaces only.
+bool isBlank(const QString& text);
+
 // Characters as a person counts them: one for each, whether or not it fits in 16 bits.
 int phraseLength(const QString& text);
 
@@ -26,6 +29,18 @@ class PhraseModel : public QAbstractTableModel, public store::EditedTable {
 
 public:
     enum Column { PhraseColumn, LengthColumn };
+
+    // A row as the list holds it. A row read from the file and not edited keeps the rowid it was
+    // read from, so that a save moves its stored bytes inside the file, whatever they are.
+    struct Row {
+        QString text;
+        std::optional<std::int64_t> source;
+        // The save its source stems from; a source from before the last save no longer holds.
+        std::uint64_t generation = 0;
+    };
+
+    // What a drag of rows carries.
+    static const QString RowsMimeType;
 
     PhraseModel(store::PhraseList& list, store::PhraseTable table, QUndoStack& undo, int pageSize,
                 QObject* parent = nullptr);
@@ -39,6 +54,19 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+    // Rows dragged within the view are moved, as one step of the history, to where they are dropped.
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    // Moves the rows, wherever they are, to stand together before the row `target` (rowCount() for
+    // after the last), as one step; false when that changes nothing.
+    bool moveRowsTo(const QList<int>& rows, int target);
+
     store::PhraseTable table() const { return which; }
     QString phrase(int row) const { return rows[static_cast<std::size_t>(row)].text; }
     // The rows of the list, those not read yet included.
@@ -48,17 +76,20 @@ public:
     void forEachPhrase(const std::function<void(const QString&)>& visit) const;
     // Why a page of the file could not be read, once one could not: the file is damaged.
     const QString& damage() const { return readFailure; }
+    // The first row written here that has no word, or -1; rows read from the file stay as stored.
+    int firstBlankRow() const;
+    const Row& rowAt(int row) const { return rows[static_cast<std::size_t>(row)]; }
 
     // The edits themselves, done and undone by the commands of the undo stack.
-    void setPhrase(int row, const QString& text);
-    void insertPhrases(int row, const QStringList& texts);
-    QStringList removePhrases(int row, int count);
+    void setRow(int row, Row value);
+    void insertRows(int row, std::vector<Row> added);
+    std::vector<Row> takeRows(int row, int count);
     // Moves the rows first .. first + count - 1 one place up (by -1) or down (by 1).
     void shiftRows(int first, int count, int by);
 
     const std::vector<std::int64_t>& slotRowids() const override { return readRowids; }
     std::size_t size() const override { return rows.size(); }
-    std::optional<std::int64_t> source(std::size_t row) const override { return rows[row].source; }
+    std::optional<std::int64_t> source(std::size_t row) const override;
     std::string text(std::size_t row) const override { return rows[row].text.toStdString(); }
     void saved(std::vector<std::int64_t> rowids) override;
 
@@ -69,12 +100,6 @@ signals:
     void refused(const QString& message);
 
 private:
-    struct Row {
-        QString text;
-        // The rowid it was read from, while it holds what it held there.
-        std::optional<std::int64_t> source;
-    };
-
     store::PhraseList& list;
     store::PhraseTable which;
     QUndoStack& undo;
@@ -84,6 +109,7 @@ private:
     bool allRead = false;
     QString readFailure;
     qint64 storedCount = 0;
+    std::uint64_t generation = 0;
 };
 
 } // namespace kivo::editor

@@ -18,12 +18,18 @@ public:
     QString phraseFileToOpen(QWidget*, const QString&) override { return fileName; }
     QString textFileToImport(QWidget*, const QString&) override { return fileName; }
     QString textFileToExport(QWidget*, const QString&) override { return fileName; }
+    bool askToReload(QWidget*, const QString& message) override
+    {
+        told.append(message);
+        return reload;
+    }
 
     QStringList told;
     int askedToSave = 0;
     Choice choice = Choice::Cancel;
     // What every file dialog answers; "" is giving up.
     QString fileName;
+    bool reload = false;
 };
 
 // The first column of every row of a query on the file, as text ("<null>" for Null), in order.

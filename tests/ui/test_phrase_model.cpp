@@ -242,7 +242,9 @@ private slots:
         const QStringList changed = test::columnOf(
             database.file(), QStringLiteral("SELECT rowid FROM Pergs WHERE substr(Perg, 1, instr(Perg, ' 0') - 1) <> "
                                             "'Pergunta ' || rowid ORDER BY rowid"));
-        QCOMPARE(changed, (QStringList{"1", "2"}));
+        // The second row goes before the first, to a free rowid; every other row stays where it was.
+        QCOMPARE(changed, (QStringList{"0"}));
+        QCOMPARE(test::columnOf(database.file(), QStringLiteral("SELECT count(*) FROM Pergs")), QStringList{"400000"});
         QCOMPARE(pergs.rowCount(), 100);
     }
 
