@@ -69,8 +69,8 @@ std::optional<Layout> layOut(const std::vector<std::optional<std::int64_t>>& sou
         if (place < lo || place > hi || place - lo < i || hi - place < n - 1 - i)
             continue;
         const std::uint64_t key = place - i;
-        const auto at = static_cast<std::size_t>(std::upper_bound(tailKeys.begin(), tailKeys.end(), key) -
-                                                 tailKeys.begin());
+        const auto at =
+            static_cast<std::size_t>(std::upper_bound(tailKeys.begin(), tailKeys.end(), key) - tailKeys.begin());
         previous[i] = at > 0 ? tailRows[at - 1] : None;
         if (at == tailKeys.size()) {
             tailKeys.push_back(key);
@@ -124,8 +124,8 @@ struct Plan {
 
     std::uint64_t steps() const
     {
-        return moved.size() + freed.size() + static_cast<std::uint64_t>(std::count(
-                                                  layout.kept.begin(), layout.kept.end(), false));
+        return moved.size() + freed.size() +
+               static_cast<std::uint64_t>(std::count(layout.kept.begin(), layout.kept.end(), false));
     }
 };
 
@@ -140,9 +140,8 @@ Plan planSave(Connection& connection, EditedTable& table, const Names& n, const 
 
     std::optional<std::int64_t> firstUnread;
     {
-        Statement next = connection.prepare("SELECT min(rowid) FROM " + n.table +
-                                                (plan.slots.empty() ? "" : " WHERE rowid > ?1"),
-                                            failure);
+        Statement next = connection.prepare(
+            "SELECT min(rowid) FROM " + n.table + (plan.slots.empty() ? "" : " WHERE rowid > ?1"), failure);
         if (!plan.slots.empty())
             next.bind(1, Value(plan.slots.back()));
         if (next.step() && !next.column(0).isNull())
@@ -155,8 +154,8 @@ Plan planSave(Connection& connection, EditedTable& table, const Names& n, const 
         layout = layOut(plan.sources, 0, ordered(*firstUnread) - 1);
     if (!layout) {
         // No room before the rows not read: they are laid out again with the rest.
-        Statement unread = connection.prepare("SELECT rowid FROM " + n.table + " WHERE rowid >= ?1 ORDER BY rowid",
-                                              failure);
+        Statement unread =
+            connection.prepare("SELECT rowid FROM " + n.table + " WHERE rowid >= ?1 ORDER BY rowid", failure);
         unread.bind(1, Value(*firstUnread));
         while (unread.step()) {
             plan.slots.push_back(unread.integer(0));
@@ -207,9 +206,9 @@ private:
 void writePlan(Connection& connection, const Plan& plan, Steps& steps, const std::string& failure)
 {
     const Names& n = *plan.names;
-    Statement stash = connection.prepare(
-        "INSERT INTO temp.stash (source, value) SELECT rowid, " + n.column + " FROM " + n.table + " WHERE rowid = ?1",
-        failure);
+    Statement stash = connection.prepare("INSERT INTO temp.stash (source, value) SELECT rowid, " + n.column + " FROM " +
+                                             n.table + " WHERE rowid = ?1",
+                                         failure);
     Statement remove = connection.prepare("DELETE FROM " + n.table + " WHERE rowid = ?1", failure);
     Statement restore = connection.prepare("INSERT INTO " + n.table + " (rowid, " + n.column +
                                                ") SELECT ?1, value FROM temp.stash WHERE source = ?2",
