@@ -25,6 +25,7 @@ using test::questionsOf;
 namespace {
 
 const QStringList Five = {"um", "dois", "três", "quatro", "cinco"};
+const QString FirstAnswer = QStringLiteral("Hum... as brumas do além estão espessas esta noite.");
 const QString FiveSql = QStringLiteral("DELETE FROM Pergs; INSERT INTO Pergs(Perg) VALUES ('um'), ('dois'), ('três'), "
                                        "('quatro'), ('cinco');");
 
@@ -168,6 +169,25 @@ private slots:
             << QStringList{"um", "", "dois", "três", "quatro", "cinco"} << true << Five << 0;
         QTest::newRow("Ctrl+Z brings back the tab of the edit")
             << QStringList{"Delete", "Ctrl+Tab", "Ctrl+Z"} << Five << false << Five << 0;
+        QTest::newRow("Ctrl+X then Ctrl+V puts the row after the selected one")
+            << QStringList{"Ctrl+X", "Down", "Ctrl+V"} << QStringList{"dois", "três", "um", "quatro", "cinco"} << true
+            << Five << 0;
+        QTest::newRow("Ctrl+X of two rows, Ctrl+V, Ctrl+S saves them moved")
+            << QStringList{"Shift+Down", "Ctrl+X", "Down", "Down", "Ctrl+V", "Ctrl+S"}
+            << QStringList{"três", "quatro", "cinco", "um", "dois"} << false
+            << QStringList{"três", "quatro", "cinco", "um", "dois"} << 0;
+        QTest::newRow("Ctrl+C then Ctrl+V twice, one undone")
+            << QStringList{"Down", "Ctrl+C", "Up", "Ctrl+V", "Ctrl+V", "Ctrl+Z"}
+            << QStringList{"um", "dois", "dois", "três", "quatro", "cinco"} << true << Five << 0;
+        QTest::newRow("Ctrl+D duplicates the selected rows below them")
+            << QStringList{"Shift+Down", "Ctrl+D"} << QStringList{"um", "dois", "um", "dois", "três", "quatro", "cinco"}
+            << true << Five << 0;
+        QTest::newRow("Ctrl+D then Ctrl+Z leaves nothing to save")
+            << QStringList{"Down", "Ctrl+D", "Ctrl+Z"} << Five << false << Five << 0;
+        QTest::newRow("Ctrl+X in the answers, Ctrl+V in the questions")
+            << QStringList{"Ctrl+Tab", "Ctrl+X", "Ctrl+Tab", "Ctrl+V", "Ctrl+S"}
+            << QStringList{"um", FirstAnswer, "dois", "três", "quatro", "cinco"} << false
+            << QStringList{"um", FirstAnswer, "dois", "três", "quatro", "cinco"} << 0;
     }
 
     void keys()
@@ -333,6 +353,48 @@ private slots:
         QVERIFY(editor.dialogs.told[0].contains(QStringLiteral("a lista de perguntas está vazia")));
         QVERIFY(editor.window.isWindowModified());
         QCOMPARE(questionsOf(editor.database.file()), Five);
+    }
+
+    void blankPhraseIsRefusedAndSelected()
+    {
+        Editor editor;
+        editor.press({"Down", "Insert", "Return", "Ctrl+Home", "Ctrl+Tab", "Ctrl+S"});
+        QCOMPARE(editor.dialogs.told.size(), 1);
+        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("A pergunta 3 está em branco")),
+                 qPrintable(editor.dialogs.told[0]));
+        QCOMPARE(editor.tabs()->currentIndex(), 0);
+        QTableView* view = editor.view("questionsView");
+        QCOMPARE(view->currentIndex().row(), 2);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->selectionModel()->selectedRows().first().row(), 2);
+        QVERIFY(editor.window.isWindowModified());
+        QCOMPARE(questionsOf(editor.database.file()), Five);
+    }
+
+    void changedFileOffersToReload_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("Recarregar reads the file again") << true;
+        QTest::newRow("Manter as alterações keeps the edits") << false;
+    }
+
+    void changedFileOffersToReload()
+    {
+        QFETCH(bool, reload);
+        Editor editor;
+        editor.dialogs.reload = reload;
+        editor.press({"Delete"});
+        editor.database.exec(QStringLiteral("UPDATE Pergs SET Perg = 'dois [B]' WHERE Perg = 'dois'"));
+        const QByteArray written = editor.database.bytes();
+        editor.press({"Ctrl+S"});
+        QCOMPARE(editor.dialogs.told.size(), 1);
+        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("O arquivo foi alterado por outro programa")),
+                 qPrintable(editor.dialogs.told[0]));
+        QCOMPARE(editor.database.bytes(), written);
+        const QStringList inFile{"um", "dois [B]", "três", "quatro", "cinco"};
+        QCOMPARE(questionsOf(editor.database.file()), inFile);
+        QCOMPARE(editor.shown(), reload ? inFile : (QStringList{"dois", "três", "quatro", "cinco"}));
+        QCOMPARE(editor.window.isWindowModified(), !reload);
     }
 
     void importAndExportThroughTheMenus()
