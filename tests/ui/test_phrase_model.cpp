@@ -435,6 +435,43 @@ private slots:
         QCOMPARE(storedQuestions(file), expectedQuestions(QStringList{"depois"} + expected, stored));
     }
 
+    void cancelledSave_data()
+    {
+        QTest::addColumn<int>("answersGiven");
+        QTest::newRow("stopped before the first step") << 0;
+        QTest::newRow("stopped after a thousand rows written") << 1;
+    }
+
+    // A save stopped from its progress writes nothing and keeps the edits, to be saved later.
+    void cancelledSave()
+    {
+        QFETCH(int, answersGiven);
+        test::TempDatabase database(runOfQuestions("1", 3000));
+        const QByteArray before = database.bytes();
+        PhraseDocument document(database.file(), 5000);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QList<int> rows;
+        for (int row = 0; row < 2000; ++row)
+            rows.append(row);
+        document.remove(pergs, rows);
+        QList<std::uint64_t> told;
+        std::uint64_t steps = 0;
+        const auto outcome = document.save([&](std::uint64_t done, std::uint64_t total) {
+            told.append(done);
+            steps = total;
+            return told.size() <= answersGiven;
+        });
+        QCOMPARE(steps, std::uint64_t{2000});
+        QCOMPARE(outcome.kind, PhraseDocument::SaveOutcome::Kind::Cancelled);
+        QCOMPARE(told.size(), answersGiven + 1);
+        QCOMPARE(told.last(), std::uint64_t(1024 * answersGiven));
+        QCOMPARE(database.bytes(), before);
+        QVERIFY(!document.undoStack().isClean());
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(questionsOf(database.file()).first(), QStringLiteral("p2000"));
+        QCOMPARE(questionsOf(database.file()).size(), 1000);
+    }
+
     void lengths_data()
     {
         QTest::addColumn<QString>("phrase");
