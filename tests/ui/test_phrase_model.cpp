@@ -424,8 +424,10 @@ private slots:
         QCOMPARE(storedQuestions(file), expectedQuestions(expected, stored));
         QCOMPARE(test::columnOf(file, QStringLiteral("SELECT hex(Resp) FROM Resps ORDER BY rowid")), answers);
         QCOMPARE(test::columnOf(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
-        // The list read afresh is the list as it was shown, and a save with nothing new writes nothing.
+        // The list read afresh, or read on from where the editor stopped, is the list as it was
+        // shown, and a save with nothing new writes nothing.
         QCOMPARE(everyPhrase(PhraseDocument(file, pageSize).model(PhraseTable::Pergs)), shown);
+        QCOMPARE(everyPhrase(pergs), shown);
         const QByteArray saved = database.bytes();
         QCOMPARE(document.save(), std::nullopt);
         QCOMPARE(database.bytes(), saved);
