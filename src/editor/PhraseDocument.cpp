@@ -73,21 +73,27 @@ bool PhraseDocument::move(PhraseModel& model, const QList<int>& rows, int by)
     return true;
 }
 
-bool PhraseDocument::moveTo(PhraseModel& model, const QList<int>& rows, int target)
+namespace {
+
+// The rows of the runs, in order, as the list holds them.
+std::vector<PhraseModel::Row> rowsIn(const PhraseModel& model, const std::vector<RowRun>& runs)
 {
-    return model.moveRowsTo(rows, target);
+    std::vector<PhraseModel::Row> rows;
+    for (const RowRun& run : runs) {
+        for (int row = run.first; row < run.first + run.count; ++row)
+            rows.push_back(model.rowAt(row));
+    }
+    return rows;
 }
+
+} // namespace
 
 void PhraseDocument::copy(const PhraseModel& model, const QList<int>& rows)
 {
-    clipped.clear();
+    clipped = rowsIn(model, runsOf(rows));
     QStringList lines;
-    for (const RowRun& run : runsOf(rows)) {
-        for (int row = run.first; row < run.first + run.count; ++row) {
-            clipped.push_back(model.rowAt(row));
-            lines.append(model.phrase(row));
-        }
-    }
+    for (const PhraseModel::Row& row : clipped)
+        lines.append(row.text);
     clippedFrom = model.table();
     clippedText = lines.join(QLatin1Char('\n'));
     QGuiApplication::clipboard()->setText(clippedText);
@@ -134,12 +140,7 @@ void PhraseDocument::duplicate(PhraseModel& model, const QList<int>& rows)
     const auto runs = runsOf(rows);
     if (runs.empty())
         return;
-    std::vector<PhraseModel::Row> copies;
-    for (const RowRun& run : runs) {
-        for (int row = run.first; row < run.first + run.count; ++row)
-            copies.push_back(model.rowAt(row));
-    }
-    undo.push(new InsertPhrases(model, runs.back().first + runs.back().count, std::move(copies),
+    undo.push(new InsertPhrases(model, runs.back().first + runs.back().count, rowsIn(model, runs),
                                 QStringLiteral("duplicação")));
 }
 

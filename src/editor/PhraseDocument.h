@@ -39,8 +39,6 @@ public:
     void remove(PhraseModel& model, const QList<int>& rows);
     // False, and nothing moved, when a row has no place to go.
     bool move(PhraseModel& model, const QList<int>& rows, int by);
-    // The rows, together, before the row `target`; false when nothing moves.
-    bool moveTo(PhraseModel& model, const QList<int>& rows, int target);
     // The rows go to the clipboard, their text to the system's too, one a line; cut also removes them.
     void copy(const PhraseModel& model, const QList<int>& rows);
     void cut(PhraseModel& model, const QList<int>& rows);

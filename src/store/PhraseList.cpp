@@ -220,8 +220,7 @@ void writePlan(Connection& connection, const Plan& plan, Steps& steps, const std
         statement.step();
         statement.reset();
         if (connection.changes() != 1)
-            throw ChangedError("O arquivo foi alterado por outro programa durante o salvamento: nada foi salvo em " +
-                               connection.where() + ".");
+            connection.fail("Nada foi salvo em " + connection.where() + ": o arquivo não está como o editor o leu.");
         steps.next();
     };
     for (std::int64_t rowid : plan.moved) {
