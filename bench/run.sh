@@ -137,7 +137,7 @@ MD
   next page, painted; the slowest is judged, and a move is timed again with all those rows read.
   An insert at the top and its save, 7 times, is timed in a fresh window with the first page read,
   then again once every row is read, followed by 15 saves of one move; memory over those saves is
-  the peak resident size (VmHWM, started afresh through \`/proc/self/clear_refs\`) against the
+  the peak resident size (VmHWM, started afresh through `/proc/self/clear_refs`) against the
   resident size with every row read.
 MD
 } >"$ROOT/docs/benchmarks.md"
