@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include <sys/fsuid.h>
 
@@ -435,6 +436,88 @@ private slots:
         document.insertAfter(pergs, -1, {"depois"});
         QCOMPARE(document.save(), std::nullopt);
         QCOMPARE(storedQuestions(file), expectedQuestions(QStringList{"depois"} + expected, stored));
+    }
+
+    // Rounds of random edits, each saved and read again, over rows stored as BLOBs ("r0", "r1"...)
+    // at rowids near either limit, across zero and with gaps: every row nobody wrote stays a BLOB
+    // byte for byte, every row written is text, and the order is the order shown.
+    void randomEditsSaveExactly()
+    {
+        const quint32 seed = test::testSeed();
+        std::mt19937 random(seed);
+        const QByteArray replay = "replay with KIVO_SEED=" + QByteArray::number(seed);
+        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(std::max(n, 1))); };
+        const qint64 ends[] = {std::numeric_limits<qint64>::min(), -45, std::numeric_limits<qint64>::max() - 89};
+        QList<qint64> rowids;
+        QStringList values;
+        const qint64 start = ends[below(3)];
+        const int gap = 1 + below(3);
+        for (int i = 0; i < 30; ++i) {
+            rowids.append(start + i * gap);
+            values.append(QStringLiteral("CAST('r%1' AS BLOB)").arg(i));
+        }
+        test::TempDatabase database(storedAt(rowids, values));
+        int written = 0;
+        for (int round = 0; round < 30; ++round) {
+            PhraseDocument document(database.file(), 1 + below(12));
+            PhraseModel& pergs = document.model(PhraseTable::Pergs);
+            for (int edit = 0; edit < 8; ++edit) {
+                // As the view does when every row read is gone.
+                if (pergs.rowCount() == 0)
+                    pergs.fetchMore({});
+                const int count = pergs.rowCount();
+                const int row = below(count);
+                QList<int> some;
+                for (int i = 0; i < count; ++i) {
+                    if (below(4) == 0)
+                        some.append(i);
+                }
+                if (some.isEmpty())
+                    some.append(row);
+                switch (below(9)) {
+                case 0:
+                    document.insertAfter(pergs, row - 1, {QStringLiteral("n%1").arg(++written)});
+                    break;
+                case 1:
+                    if (pergs.totalCount() > some.size())
+                        document.remove(pergs, some);
+                    break;
+                case 2:
+                    pergs.setData(pergs.index(row, 0), QStringLiteral("e%1").arg(++written));
+                    break;
+                case 3:
+                    document.move(pergs, some, below(2) == 0 ? -1 : 1);
+                    break;
+                case 4:
+                    pergs.moveRowsTo(some, below(count + 1));
+                    break;
+                case 5:
+                    if (pergs.totalCount() > some.size()) {
+                        document.cut(pergs, some);
+                        QCOMPARE(document.pasteAfter(pergs, below(pergs.rowCount() + 1) - 1), std::nullopt);
+                    }
+                    break;
+                case 6:
+                    document.duplicate(pergs, some);
+                    break;
+                case 7:
+                    document.undoStack().undo();
+                    break;
+                default:
+                    document.undoStack().redo();
+                }
+            }
+            const QStringList shown = everyPhrase(pergs);
+            QVERIFY2(document.save() == std::nullopt, replay);
+            QStringList expected;
+            for (const QString& phrase : shown)
+                expected.append(
+                    (phrase.startsWith(QLatin1Char('r')) ? QStringLiteral("blob ") : QStringLiteral("text ")) +
+                    QString::fromLatin1(phrase.toUtf8().toHex().toUpper()));
+            QVERIFY2(storedQuestions(database.file()) == expected, replay);
+            QVERIFY2(everyPhrase(pergs) == shown, replay);
+        }
+        QCOMPARE(test::columnOf(database.file(), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
     }
 
     void cancelledSave_data()
