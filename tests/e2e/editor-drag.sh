@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Rows of the phrase editor dragged with the mouse on a real display: the first question dropped
-# between the third and the fourth, then Ctrl+S; the file holds the new order, and the dragged
-# question's bytes as they were.
+# a few rows lower, then Ctrl+S; the file holds the new order.
 # Usage: editor-drag.sh BUILD_DIR ARTIFACTS_DIR XCLOSE
 build=$1
 source "$(dirname "$0")/lib.sh" "$build/kivo" "$build/Kivo.mdb" "$2" "$3"
 cp "$build/kivo-frases" "$WORK/app/kivo-frases"
 db=$WORK/app/Kivo.mdb
-order() { sqlite3 "$db" "SELECT hex(Perg) FROM Pergs ORDER BY rowid LIMIT 4" | tr '\n' ' '; }
-read -r q1 q2 q3 q4 <<<"$(order)"
+# The first ten questions, as hex, one a line.
+first_ten() { sqlite3 "$db" "SELECT hex(Perg) FROM Pergs ORDER BY rowid LIMIT 10"; }
+before=$(first_ten)
+dragged=$(head -n 1 <<<"$before")
 
 (cd "$WORK/app" && exec ./kivo-frases) >"$WORK/kivo-frases.log" 2>&1 &
 APP_PID=$!
 win=$(wait_window "Frases do Kivo")
 sleep 0.3
 window_origin "$win"
-# The rows as the editor lays them out on this display: the first row's middle 102 pixels down,
-# each row 22 pixels high. The drop lands in the upper half of the fourth row, above it.
+# Pressed on the first row, 102 pixels down with this display's fonts, and dropped some three rows
+# lower; where exactly depends on the font's height, so the check below does not.
 x=$((WX + 200))
 xdotool mousemove "$x" $((WY + 102)) mousedown 1
 for y in 106 112 120 130 140 150 158 162; do
@@ -28,12 +29,18 @@ xdotool mouseup 1
 sleep 0.3
 shot_window "$win" editor-dragged
 xdotool key ctrl+s
-expected="$q2 $q3 $q1 $q4 "
+# Saved: the first question stands lower among the first ten, and the others keep their order.
+moved() {
+    local now
+    now=$(first_ten)
+    [ "$(head -n 1 <<<"$now")" != "$dragged" ] && grep -qx "$dragged" <<<"$now" &&
+        [ "$(grep -vx "$dragged" <<<"$now" | head -n 8)" = "$(tail -n +2 <<<"$before" | head -n 8)" ]
+}
 for _ in $(seq 40); do
-    [ "$(order)" = "$expected" ] && break
+    moved && break
     sleep 0.05
 done
-[ "$(order)" = "$expected" ] || fail "the first four questions are now $(order), not $expected"
+moved || fail "the first ten questions are now: $(first_ten | tr '\n' ' ')"
 xdotool key ctrl+q
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "the editor ended with status $EXIT_STATUS"
