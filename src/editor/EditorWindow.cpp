@@ -128,6 +128,11 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
                                QKeySequence::keyBindings(QKeySequence::Paste), &EditorWindow::pasteTriggered);
     QAction* duplicate = addAction(edit, QStringLiteral("duplicateAction"), QStringLiteral("D&uplicar"),
                                    {QKeySequence(Qt::CTRL | Qt::Key_D)}, &EditorWindow::duplicateTriggered);
+    // X11's standard keys for Delete include Ctrl+D, which here duplicates; a key bound twice
+    // would do neither.
+    QList<QKeySequence> removeKeys = remove->shortcuts();
+    removeKeys.removeAll(duplicate->shortcut());
+    remove->setShortcuts(removeKeys);
     edit->addSeparator();
     // Qt's standard keys for the previous tab name Backtab, which no keyboard has; the keys a
     // person presses come first, so the menu shows them.

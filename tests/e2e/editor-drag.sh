@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rows of the phrase editor dragged with the mouse on a real display: the first question dropped
-# a few rows lower, then Ctrl+S; the file holds the new order.
+# a few rows lower, then Ctrl+S; the file holds the new order. Then Ctrl+D duplicates it.
 # Usage: editor-drag.sh BUILD_DIR ARTIFACTS_DIR XCLOSE
 build=$1
 source "$(dirname "$0")/lib.sh" "$build/kivo" "$build/Kivo.mdb" "$2" "$3"
@@ -41,6 +41,14 @@ for _ in $(seq 40); do
     sleep 0.05
 done
 moved || fail "the first ten questions are now: $(first_ten | tr '\n' ' ')"
+# Ctrl+D on the dropped row, still selected, puts its copy right below it.
+count() { sqlite3 "$db" "SELECT count(*) FROM Pergs WHERE Perg = (SELECT Perg FROM Pergs WHERE hex(Perg) = '$dragged')"; }
+xdotool key ctrl+d ctrl+s
+for _ in $(seq 40); do
+    [ "$(count)" = 2 ] && break
+    sleep 0.05
+done
+[ "$(count)" = 2 ] || fail "Ctrl+D left $(count) copies of the dropped question"
 xdotool key ctrl+q
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "the editor ended with status $EXIT_STATUS"

@@ -205,6 +205,21 @@ private slots:
         QCOMPARE(editor.dialogs.told, QStringList());
     }
 
+    // A key bound to two actions does neither.
+    void eachKeyHasOneAction()
+    {
+        Editor editor;
+        QHash<QKeySequence, QString> owners;
+        for (const QAction* action : editor.window.findChildren<QAction*>()) {
+            for (const QKeySequence& key : action->shortcuts()) {
+                QVERIFY2(!owners.contains(key), qPrintable(key.toString() + QStringLiteral(": ") + owners.value(key) +
+                                                           QStringLiteral(" and ") + action->objectName()));
+                owners.insert(key, action->objectName());
+            }
+        }
+        QCOMPARE(owners.value(QKeySequence(Qt::CTRL | Qt::Key_D)), QStringLiteral("duplicateAction"));
+    }
+
     // The menu shows the keys to press, not Qt's name for one that no keyboard has.
     void theMenuShowsTheTabKeys_data()
     {
