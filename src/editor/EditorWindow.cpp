@@ -162,7 +162,7 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
                                 {QKeySequence(Qt::CTRL | Qt::Key_Up)}, &EditorWindow::upTriggered);
     QAction* down = addMenuAction(edit, QStringLiteral("downAction"), QStringLiteral("D&escer"),
                                   {QKeySequence(Qt::CTRL | Qt::Key_Down)}, &EditorWindow::downTriggered);
-    QAction* cut = addMenuAction(edit, QStringLiteral("cutAction"), QStringLiteral("Reco&rtar"),
+    QAction* cut = addMenuAction(edit, QStringLiteral("cutAction"), QStringLiteral("Recort&ar"),
                                  QKeySequence::keyBindings(QKeySequence::Cut), &EditorWindow::cutTriggered);
     QAction* copy = addMenuAction(edit, QStringLiteral("copyAction"), QStringLiteral("&Copiar"),
                                   QKeySequence::keyBindings(QKeySequence::Copy), &EditorWindow::copyTriggered);
@@ -228,7 +228,7 @@ EditorWindow::~EditorWindow()
 
 void EditorWindow::addFileAndSearchActions(QMenu* file, QAction* save, QMenu* edit)
 {
-    recentMenu = new QMenu(QStringLiteral("Arquivos &recentes"), file);
+    recentMenu = new QMenu(QStringLiteral("Arquivos rece&ntes"), file);
     recentMenu->setObjectName(QStringLiteral("recentMenu"));
     file->insertMenu(save, recentMenu);
     auto* saveAs = new QAction(QStringLiteral("Salvar &como..."), this);

@@ -272,6 +272,24 @@ private slots:
     }
 
     // The menu shows the keys to press, not Qt's name for one that no keyboard has, nor none.
+    // Within a menu, a letter pressed with the menu open picks one entry, not the first of several.
+    void eachMenuLetterHasOneEntry()
+    {
+        Editor editor;
+        for (const QMenu* menu : editor.window.findChildren<QMenu*>()) {
+            QHash<QChar, QString> owners;
+            for (const QAction* action : menu->actions()) {
+                const QKeySequence letter = QKeySequence::mnemonic(action->text());
+                if (letter.isEmpty())
+                    continue;
+                const QChar key = letter.toString().back().toLower();
+                QVERIFY2(!owners.contains(key), qPrintable(menu->title() + QStringLiteral(": ") + owners.value(key) +
+                                                           QStringLiteral(" and ") + action->text()));
+                owners.insert(key, action->text());
+            }
+        }
+    }
+
     void theMenuShowsTheKeys_data()
     {
         QTest::addColumn<QString>("action");
