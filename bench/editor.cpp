@@ -26,6 +26,7 @@ constexpr int Scrolls = 300;
 constexpr int Moves = 1000;
 constexpr int Saves = 15;
 constexpr int Ends = 5;
+constexpr int InsertSaves = 7;
 
 // The editor's own application object, as kivo-frases makes it, not the oracle's.
 struct EditorApplication {
@@ -129,16 +130,36 @@ double ctrlEndSeconds(const QString& file)
     return seconds;
 }
 
-qint64 residentKiB()
+// A field of /proc/self/status in KiB: "VmRSS" resident now, "VmHWM" the peak.
+qint64 statusKiB(const QByteArray& field = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+qint64 residentKiB()
+{
+    return statusKiB();
+}
+
+// An insert at the top and its save, as Insert, typing, Enter and Ctrl+S do.
+double medianInsertSaveMs(Editor& editor)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < InsertSaves; ++i) {
+        const auto start = Clock::now();
+        editor.window->document()->insertAfter(editor.questions(), -1, {QStringLiteral("Nova pergunta no topo")});
+        if (const auto refusal = editor.window->document()->save())
+            throw std::runtime_error(refusal->toStdString());
+        ms.push_back(secondsSince(start) * 1e3);
+    }
+    return median(ms);
 }
 
 // The resident size of a fresh process with the editor open on `file` and idle, in KiB.
@@ -236,6 +257,51 @@ int editorFigures(const QStringList& args)
                  .arg(Moves)
                  .arg(largeEditor.questions().rowCount()),
              scrolledMove < 5000);
+
+    Editor fresh;
+    fresh.open(args[1]);
+    const double insertSave = medianInsertSaveMs(fresh);
+    printRow(QStringLiteral("editor insert at the top and save, 1,000,000 questions"), QStringLiteral("under 1 s"),
+             QStringLiteral("%1 s (median of %2, %3 rows read)")
+                 .arg(number(insertSave / 1e3, 3))
+                 .arg(InsertSaves)
+                 .arg(fresh.questions().rowCount()),
+             insertSave < 1e3);
+    // Every row read, as after scrolling to the end: a save then weighs every row the editor holds.
+    while (fresh.questions().canFetchMore({}))
+        fresh.questions().fetchMore({});
+    const qint64 heldKiB = statusKiB();
+    // The peak starts again from here, so that it tells what the saves themselves take.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakCleared = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const double wholeInsertSave = medianInsertSaveMs(fresh);
+    const double wholeMoveSave = medianSaveMs(fresh);
+    const qint64 peakKiB = statusKiB("VmHWM");
+    printRow(QStringLiteral("editor insert at the top and save, 1,000,000 questions all read"),
+             QStringLiteral("under 1 s"),
+             QStringLiteral("%1 s (median of %2)").arg(number(wholeInsertSave / 1e3, 3)).arg(InsertSaves),
+             wholeInsertSave < 1e3);
+    printRow(QStringLiteral("editor save of one move, 1,000,000 questions all read"), QStringLiteral("under 1 s"),
+             QStringLiteral("%1 s (median of %2)").arg(number(wholeMoveSave / 1e3, 3)).arg(Saves), wholeMoveSave < 1e3);
+    printRow(QStringLiteral("editor memory, 1,000,000 questions all read, over those saves"),
+             QStringLiteral("peak at most 1.5 × held"),
+             QStringLiteral("%1 MB peak%2 against %3 MB resident with the rows read, before the saves")
+                 .arg(mb(peakKiB), peakCleared ? QString() : QStringLiteral(" since the start"), mb(heldKiB)),
+             peakKiB <= heldKiB * 3 / 2);
+    // After Ctrl+End every row has its place and none its phrase yet: a save moves the stored values
+    // as they are. Opened after the other windows' saves, which refuse a window opened before them.
+    Editor ended;
+    ended.open(args[1]);
+    ended.questions().readToEnd();
+    const double endedInsertSave = medianInsertSaveMs(ended);
+    printRow(QStringLiteral("editor insert at the top and save after Ctrl+End, 1,000,000 questions"),
+             QStringLiteral("under 1 s"),
+             QStringLiteral("%1 s (median of %2, %3 rows held, their phrases read only where shown)")
+                 .arg(number(endedInsertSave / 1e3, 3))
+                 .arg(InsertSaves)
+                 .arg(ended.questions().rowCount()),
+             endedInsertSave < 1e3);
     return 0;
 }
 

@@ -145,6 +145,11 @@ MD
   next page, painted; the slowest is judged, and a move is timed again with all those rows read.
   Ctrl+End is the key sent to the questions of the file just opened, timed until the view has
   painted the last row of the file, 5 times.
+  An insert at the top and its save, 7 times, is timed in a fresh window with the first page read,
+  then in one where Ctrl+End has placed every row without reading its phrase, then again once every
+  row is read, followed by 15 saves of one move; memory over those saves is the peak resident size
+  (VmHWM, started afresh through `/proc/self/clear_refs`) against the resident size with every row
+  read.
 MD
 } >"$ROOT/docs/benchmarks.md"
 echo

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "PhraseModel.h"
+
 #include <QStringList>
 #include <QUndoCommand>
 
 #include <vector>
 
 namespace kivo::editor {
-
-class PhraseModel;
 
 // Rows next to each other, as an edit takes them.
 struct RowRun {
@@ -27,13 +27,15 @@ public:
 private:
     PhraseModel& model;
     int row;
-    QString before;
+    PhraseModel::Row before;
     QString after;
 };
 
 class InsertPhrases : public QUndoCommand {
 public:
-    InsertPhrases(PhraseModel& model, int row, QStringList texts, const QString& name);
+    InsertPhrases(PhraseModel& model, int row, const QStringList& texts, const QString& name);
+    // Rows as they were taken, their stored values with them.
+    InsertPhrases(PhraseModel& model, int row, std::vector<PhraseModel::Row> rows, const QString& name);
     void undo() override;
     void redo() override;
 
@@ -45,20 +47,20 @@ public:
 private:
     PhraseModel& model;
     int row;
-    QStringList texts;
+    std::vector<PhraseModel::Row> rows;
     bool dropping = false;
 };
 
 class RemovePhrases : public QUndoCommand {
 public:
-    RemovePhrases(PhraseModel& model, std::vector<RowRun> runs);
+    RemovePhrases(PhraseModel& model, std::vector<RowRun> runs, const QString& name = QStringLiteral("remoção"));
     void undo() override;
     void redo() override;
 
 private:
     PhraseModel& model;
     std::vector<RowRun> runs;
-    std::vector<QStringList> removed;
+    std::vector<std::vector<PhraseModel::Row>> removed;
 };
 
 // Moves runs of rows one place up (by -1) or down (by 1); each run must have a row to pass.
@@ -72,6 +74,22 @@ private:
     PhraseModel& model;
     std::vector<RowRun> runs;
     int by;
+};
+
+// Takes runs of rows out and puts them together before the row `target`, counted before the move.
+class MoveRowsTo : public QUndoCommand {
+public:
+    MoveRowsTo(PhraseModel& model, std::vector<RowRun> runs, int target);
+    void undo() override;
+    void redo() override;
+
+private:
+    PhraseModel& model;
+    std::vector<RowRun> runs;
+    int target;
+    int count = 0;
+    // Where the rows stand together after the move.
+    int placed = 0;
 };
 
 } // namespace kivo::editor

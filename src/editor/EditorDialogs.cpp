@@ -72,4 +72,18 @@ QString QtDialogs::textToFind(QWidget* parent, const QString& previous)
     return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
+bool QtDialogs::askToReload(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, Title,
+                    message + QStringLiteral("\n\nRecarregar o arquivo mostra o que ele tem agora e descarta as "
+                                             "alterações desta janela."),
+                    QMessageBox::NoButton, parent);
+    QPushButton* reload = box.addButton(QStringLiteral("Recarregar"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box.addButton(QStringLiteral("Manter as alterações"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == reload;
+}
+
 } // namespace kivo::editor

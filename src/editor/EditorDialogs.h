@@ -22,6 +22,8 @@ public:
     virtual QString phraseFileToSave(QWidget* parent, const QString& suggestion) = 0;
     // The text to look for, starting from `previous`, or "" when the person gave up.
     virtual QString textToFind(QWidget* parent, const QString& previous) = 0;
+    // Another program wrote the file, as `message` tells: true to read it again, dropping the edits.
+    virtual bool askToReload(QWidget* parent, const QString& message) = 0;
 };
 
 // Qt's own dialogs, in Portuguese.
@@ -34,6 +36,7 @@ public:
     QString textFileToExport(QWidget* parent, const QString& suggestion) override;
     QString phraseFileToSave(QWidget* parent, const QString& suggestion) override;
     QString textToFind(QWidget* parent, const QString& previous) override;
+    bool askToReload(QWidget* parent, const QString& message) override;
 };
 
 } // namespace kivo::editor

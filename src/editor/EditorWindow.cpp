@@ -107,6 +107,10 @@ QTableView* makeView(const QString& name, QWidget* parent)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     view->horizontalHeader()->setHighlightSections(false);
+    // Rows dragged within the list move to where they are dropped.
+    view->setDragDropMode(QAbstractItemView::InternalMove);
+    view->setDragDropOverwriteMode(false);
+    view->setDefaultDropAction(Qt::MoveAction);
     return view;
 }
 
@@ -130,46 +134,60 @@ EditorWindow::EditorWindow(EditorDialogs& dialogs, int pageSize, QWidget* parent
     statusBar()->addWidget(status, 1);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
-    addAction(file, QStringLiteral("openAction"), QStringLiteral("&Abrir..."),
-              QKeySequence::keyBindings(QKeySequence::Open), &EditorWindow::openTriggered);
-    QAction* save = addAction(file, QStringLiteral("saveAction"), QStringLiteral("&Salvar"),
-                              QKeySequence::keyBindings(QKeySequence::Save), &EditorWindow::saveTriggered);
+    addMenuAction(file, QStringLiteral("openAction"), QStringLiteral("&Abrir..."),
+                  QKeySequence::keyBindings(QKeySequence::Open), &EditorWindow::openTriggered);
+    QAction* save = addMenuAction(file, QStringLiteral("saveAction"), QStringLiteral("&Salvar"),
+                                  QKeySequence::keyBindings(QKeySequence::Save), &EditorWindow::saveTriggered);
     file->addSeparator();
-    QAction* import = addAction(file, QStringLiteral("importAction"), QStringLiteral("&Importar..."), {},
-                                &EditorWindow::importTriggered);
-    QAction* exportAction = addAction(file, QStringLiteral("exportAction"), QStringLiteral("&Exportar..."), {},
-                                      &EditorWindow::exportTriggered);
+    QAction* import = addMenuAction(file, QStringLiteral("importAction"), QStringLiteral("&Importar..."), {},
+                                    &EditorWindow::importTriggered);
+    QAction* exportAction = addMenuAction(file, QStringLiteral("exportAction"), QStringLiteral("&Exportar..."), {},
+                                          &EditorWindow::exportTriggered);
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("Sai&r"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcuts(QKeySequence::Quit);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Editar"));
-    undoAction = addAction(edit, QStringLiteral("undoAction"), QStringLiteral("&Desfazer"),
-                           QKeySequence::keyBindings(QKeySequence::Undo), &EditorWindow::undoTriggered);
-    redoAction = addAction(edit, QStringLiteral("redoAction"), QStringLiteral("Re&fazer"),
-                           QKeySequence::keyBindings(QKeySequence::Redo), &EditorWindow::redoTriggered);
+    undoAction = addMenuAction(edit, QStringLiteral("undoAction"), QStringLiteral("&Desfazer"),
+                               QKeySequence::keyBindings(QKeySequence::Undo), &EditorWindow::undoTriggered);
+    redoAction = addMenuAction(edit, QStringLiteral("redoAction"), QStringLiteral("Re&fazer"),
+                               QKeySequence::keyBindings(QKeySequence::Redo), &EditorWindow::redoTriggered);
     edit->addSeparator();
-    QAction* insert = addAction(edit, QStringLiteral("insertAction"), QStringLiteral("&Inserir"),
-                                {QKeySequence(Qt::Key_Insert)}, &EditorWindow::insertTriggered);
-    QAction* remove = addAction(edit, QStringLiteral("removeAction"), QStringLiteral("&Remover"),
-                                QKeySequence::keyBindings(QKeySequence::Delete), &EditorWindow::removeTriggered);
-    QAction* up = addAction(edit, QStringLiteral("upAction"), QStringLiteral("&Subir"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_Up)}, &EditorWindow::upTriggered);
-    QAction* down = addAction(edit, QStringLiteral("downAction"), QStringLiteral("D&escer"),
-                              {QKeySequence(Qt::CTRL | Qt::Key_Down)}, &EditorWindow::downTriggered);
+    QAction* insert = addMenuAction(edit, QStringLiteral("insertAction"), QStringLiteral("&Inserir"),
+                                    {QKeySequence(Qt::Key_Insert)}, &EditorWindow::insertTriggered);
+    QAction* remove = addMenuAction(edit, QStringLiteral("removeAction"), QStringLiteral("&Remover"),
+                                    QKeySequence::keyBindings(QKeySequence::Delete), &EditorWindow::removeTriggered);
+    QAction* up = addMenuAction(edit, QStringLiteral("upAction"), QStringLiteral("&Subir"),
+                                {QKeySequence(Qt::CTRL | Qt::Key_Up)}, &EditorWindow::upTriggered);
+    QAction* down = addMenuAction(edit, QStringLiteral("downAction"), QStringLiteral("D&escer"),
+                                  {QKeySequence(Qt::CTRL | Qt::Key_Down)}, &EditorWindow::downTriggered);
+    QAction* cut = addMenuAction(edit, QStringLiteral("cutAction"), QStringLiteral("Recort&ar"),
+                                 QKeySequence::keyBindings(QKeySequence::Cut), &EditorWindow::cutTriggered);
+    QAction* copy = addMenuAction(edit, QStringLiteral("copyAction"), QStringLiteral("&Copiar"),
+                                  QKeySequence::keyBindings(QKeySequence::Copy), &EditorWindow::copyTriggered);
+    QAction* paste = addMenuAction(edit, QStringLiteral("pasteAction"), QStringLiteral("C&olar"),
+                                   QKeySequence::keyBindings(QKeySequence::Paste), &EditorWindow::pasteTriggered);
+    QAction* duplicate = addMenuAction(edit, QStringLiteral("duplicateAction"), QStringLiteral("D&uplicar"),
+                                       {QKeySequence(Qt::CTRL | Qt::Key_D)}, &EditorWindow::duplicateTriggered);
+    // X11's standard keys for Delete include Ctrl+D, which here duplicates; a key bound twice
+    // would do neither.
+    QList<QKeySequence> removeKeys = remove->shortcuts();
+    removeKeys.removeAll(duplicate->shortcut());
+    remove->setShortcuts(removeKeys);
     edit->addSeparator();
     // Qt's standard keys for the previous tab name Backtab, which no keyboard has; the keys a
     // person presses come first, so the menu shows them.
-    addAction(edit, QStringLiteral("nextTabAction"), QStringLiteral("Próxima a&ba"),
-              withStandard({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-                           QKeySequence::NextChild),
-              &EditorWindow::nextTabTriggered);
-    addAction(edit, QStringLiteral("previousTabAction"), QStringLiteral("Aba an&terior"),
-              withStandard({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-                           QKeySequence::PreviousChild),
-              &EditorWindow::previousTabTriggered);
-    editing = {save, import, exportAction, insert, remove, up, down};
+    addMenuAction(edit, QStringLiteral("nextTabAction"), QStringLiteral("Próxima a&ba"),
+                  withStandard({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                               QKeySequence::NextChild),
+                  &EditorWindow::nextTabTriggered);
+    addMenuAction(
+        edit, QStringLiteral("previousTabAction"), QStringLiteral("Aba an&terior"),
+        withStandard({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                     QKeySequence::PreviousChild),
+        &EditorWindow::previousTabTriggered);
+    editing = {save, import, exportAction, insert, remove, up, down, cut, copy, paste, duplicate};
     addFileAndSearchActions(file, save, edit);
 
     QToolBar* bar = addToolBar(QStringLiteral("Frases"));
@@ -210,7 +228,7 @@ EditorWindow::~EditorWindow()
 
 void EditorWindow::addFileAndSearchActions(QMenu* file, QAction* save, QMenu* edit)
 {
-    recentMenu = new QMenu(QStringLiteral("Arquivos &recentes"), file);
+    recentMenu = new QMenu(QStringLiteral("Arquivos rece&ntes"), file);
     recentMenu->setObjectName(QStringLiteral("recentMenu"));
     file->insertMenu(save, recentMenu);
     auto* saveAs = new QAction(QStringLiteral("Salvar &como..."), this);
@@ -222,16 +240,16 @@ void EditorWindow::addFileAndSearchActions(QMenu* file, QAction* save, QMenu* ed
     fillRecentMenu();
 
     edit->addSeparator();
-    QAction* find = addAction(edit, QStringLiteral("findAction"), QStringLiteral("&Localizar..."),
-                              QKeySequence::keyBindings(QKeySequence::Find), &EditorWindow::findTriggered);
-    QAction* findNext =
-        addAction(edit, QStringLiteral("findNextAction"), QStringLiteral("Localizar a &próxima"),
-                  withStandard({QKeySequence(Qt::Key_F3)}, QKeySequence::FindNext), &EditorWindow::findNextTriggered);
+    QAction* find = addMenuAction(edit, QStringLiteral("findAction"), QStringLiteral("&Localizar..."),
+                                  QKeySequence::keyBindings(QKeySequence::Find), &EditorWindow::findTriggered);
+    QAction* findNext = addMenuAction(edit, QStringLiteral("findNextAction"), QStringLiteral("Localizar a &próxima"),
+                                      withStandard({QKeySequence(Qt::Key_F3)}, QKeySequence::FindNext),
+                                      &EditorWindow::findNextTriggered);
     editing.append({saveAs, find, findNext});
 }
 
-QAction* EditorWindow::addAction(QMenu* menu, const QString& name, const QString& text, const QList<QKeySequence>& keys,
-                                 void (EditorWindow::*handler)())
+QAction* EditorWindow::addMenuAction(QMenu* menu, const QString& name, const QString& text,
+                                     const QList<QKeySequence>& keys, void (EditorWindow::*handler)())
 {
     auto* action = menu->addAction(text);
     action->setObjectName(name);
@@ -359,11 +377,7 @@ bool EditorWindow::settleChanges()
         return true;
     switch (dialogs.askToSave(this)) {
     case EditorDialogs::Choice::Save:
-        if (const auto refusal = saveInPlace()) {
-            dialogs.tell(this, *refusal);
-            return false;
-        }
-        return true;
+        return saveInPlace();
     case EditorDialogs::Choice::Discard:
         return true;
     case EditorDialogs::Choice::Cancel:
@@ -372,11 +386,44 @@ bool EditorWindow::settleChanges()
     return false;
 }
 
-std::optional<QString> EditorWindow::saveInPlace()
+bool EditorWindow::saveInPlace()
 {
-    if (auto reason = open->readOnly())
-        return reason;
-    return open->save();
+    if (const auto reason = open->readOnly()) {
+        dialogs.tell(this, *reason);
+        return false;
+    }
+    using Kind = PhraseDocument::SaveOutcome::Kind;
+    QProgressDialog progress(QStringLiteral("Salvando as frases..."), QStringLiteral("Cancelar"), 0, 1000, this);
+    progress.setWindowTitle(QStringLiteral("Frases do Kivo"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    const auto outcome = open->save([&progress](std::uint64_t done, std::uint64_t total) {
+        progress.setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    switch (outcome.kind) {
+    case Kind::Saved:
+        return true;
+    case Kind::Cancelled:
+        return false;
+    case Kind::ChangedElsewhere:
+        if (dialogs.askToReload(this, outcome.message))
+            openFile(open->file());
+        return false;
+    case Kind::Refused:
+        tellRefusal(outcome);
+        break;
+    }
+    return false;
+}
+
+void EditorWindow::tellRefusal(const PhraseDocument::SaveOutcome& outcome)
+{
+    if (outcome.model)
+        showRows(*outcome.model, outcome.row, 1);
+    dialogs.tell(this, outcome.message);
 }
 
 void EditorWindow::showRows(PhraseModel& model, int first, int count)
@@ -439,8 +486,7 @@ void EditorWindow::openTriggered()
 void EditorWindow::saveTriggered()
 {
     finishEditing();
-    if (const auto refusal = saveInPlace())
-        dialogs.tell(this, *refusal);
+    saveInPlace();
     updateState();
 }
 
@@ -516,6 +562,31 @@ void EditorWindow::moveSelection(int by)
     open->move(*currentModel(), selectedRows(), by);
 }
 
+void EditorWindow::cutTriggered()
+{
+    finishEditing();
+    open->cut(*currentModel(), selectedRows());
+}
+
+void EditorWindow::copyTriggered()
+{
+    finishEditing();
+    open->copy(*currentModel(), selectedRows());
+}
+
+void EditorWindow::pasteTriggered()
+{
+    finishEditing();
+    if (const auto refusal = open->pasteAfter(*currentModel(), currentRow()))
+        dialogs.tell(this, *refusal);
+}
+
+void EditorWindow::duplicateTriggered()
+{
+    finishEditing();
+    open->duplicate(*currentModel(), selectedRows());
+}
+
 void EditorWindow::undoTriggered()
 {
     finishEditing();
@@ -546,8 +617,9 @@ void EditorWindow::saveAsTriggered()
     const QString path = dialogs.phraseFileToSave(this, open->file());
     if (path.isEmpty())
         return;
-    if (const auto refusal = open->saveAs(path)) {
-        dialogs.tell(this, *refusal);
+    const auto outcome = open->saveAs(path);
+    if (outcome.kind != PhraseDocument::SaveOutcome::Kind::Saved) {
+        tellRefusal(outcome);
         return;
     }
     // The window goes on with the new file, where the edits now stand.

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QLabel;
@@ -36,8 +35,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* addAction(QMenu* menu, const QString& name, const QString& text, const QList<QKeySequence>& keys,
-                       void (EditorWindow::*handler)());
+    // An entry of `menu` that calls `handler`, found by tests under `name`.
+    QAction* addMenuAction(QMenu* menu, const QString& name, const QString& text, const QList<QKeySequence>& keys,
+                           void (EditorWindow::*handler)());
     QTableView* currentView() const;
     PhraseModel* currentModel() const;
     QList<int> selectedRows() const;
@@ -46,8 +46,11 @@ private:
     void finishEditing();
     // True when nothing unsaved would be lost: saved, discarded, or nothing to lose.
     bool settleChanges();
-    // Saves into the open file, or tells why that file or its folder cannot be written.
-    std::optional<QString> saveInPlace();
+    // Saves into the open file, with a progress dialog when it takes long; tells why it cannot (a
+    // read-only file or folder, a refusal, another program's save) and answers true once saved.
+    bool saveInPlace();
+    // Tells why a save did not take place, with the row that stopped it selected.
+    void tellRefusal(const PhraseDocument::SaveOutcome& outcome);
     void showRows(PhraseModel& model, int first, int count);
     void updateState();
     // The actions of the file's name, the files opened before, the search and "Salvar como...".
@@ -74,6 +77,10 @@ private:
     void recentFileTriggered(const QString& path);
     void findTriggered();
     void findNextTriggered();
+    void cutTriggered();
+    void copyTriggered();
+    void pasteTriggered();
+    void duplicateTriggered();
 
     EditorDialogs& dialogs;
     int pageSize;

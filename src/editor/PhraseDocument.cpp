@@ -2,9 +2,11 @@
 
 #include "Commands.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -73,6 +75,77 @@ bool PhraseDocument::move(PhraseModel& model, const QList<int>& rows, int by)
         return false;
     undo.push(new MoveRows(model, std::move(runs), by));
     return true;
+}
+
+namespace {
+
+// The rows of the runs, in order, as the list holds them.
+std::vector<PhraseModel::Row> rowsIn(const PhraseModel& model, const std::vector<RowRun>& runs)
+{
+    std::vector<PhraseModel::Row> rows;
+    for (const RowRun& run : runs) {
+        for (int row = run.first; row < run.first + run.count; ++row)
+            rows.push_back(model.rowAt(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+void PhraseDocument::copy(const PhraseModel& model, const QList<int>& rows)
+{
+    clipped = rowsIn(model, runsOf(rows));
+    QStringList lines;
+    for (const PhraseModel::Row& row : clipped)
+        lines.append(row.text);
+    clippedFrom = model.table();
+    clippedText = lines.join(QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(clippedText);
+}
+
+void PhraseDocument::cut(PhraseModel& model, const QList<int>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    copy(model, rows);
+    undo.push(new RemovePhrases(model, runsOf(rows), QStringLiteral("recorte")));
+}
+
+std::optional<QString> PhraseDocument::pasteAfter(PhraseModel& model, int row)
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    std::vector<PhraseModel::Row> pasted;
+    if (!clipped.empty() && text == clippedText) {
+        pasted = clipped;
+        // A stored value belongs to the list it was read from.
+        if (clippedFrom != model.table()) {
+            for (PhraseModel::Row& each : pasted)
+                each.source.reset();
+        }
+    } else {
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (isBlank(line.toString()))
+                continue;
+            if (const auto refusal = phraseRefusal(line.toString()))
+                return QStringLiteral("%1 Nada foi colado.").arg(*refusal);
+            pasted.push_back({line.toString(), std::nullopt});
+        }
+    }
+    if (pasted.empty())
+        return QStringLiteral("Não há frases para colar: recorte ou copie linhas antes.");
+    undo.push(new InsertPhrases(model, row + 1, std::move(pasted), QStringLiteral("colagem")));
+    return std::nullopt;
+}
+
+void PhraseDocument::duplicate(PhraseModel& model, const QList<int>& rows)
+{
+    const auto runs = runsOf(rows);
+    if (runs.empty())
+        return;
+    undo.push(new InsertPhrases(model, runs.back().first + runs.back().count, rowsIn(model, runs),
+                                QStringLiteral("duplicação")));
 }
 
 std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, const QString& path,
@@ -149,20 +222,53 @@ std::optional<QString> PhraseDocument::exportTo(const PhraseModel& model, const 
     return std::nullopt;
 }
 
-std::optional<QString> PhraseDocument::save()
+std::optional<PhraseDocument::SaveOutcome> PhraseDocument::refusal()
 {
+    using Kind = SaveOutcome::Kind;
     // Writing could only make a damaged file worse.
     for (const PhraseModel* model : {&pergs, &resps}) {
         if (!model->damage().isEmpty())
-            return QStringLiteral("Nada foi salvo: %1").arg(model->damage());
+            return SaveOutcome{Kind::Refused, QStringLiteral("Nada foi salvo: %1").arg(model->damage())};
     }
+    // The oracle would spell nothing for a phrase without a word.
+    for (PhraseModel* model : {&pergs, &resps}) {
+        const int blank = model->firstBlankRow();
+        if (blank < 0)
+            continue;
+        const bool question = model->table() == store::PhraseTable::Pergs;
+        return SaveOutcome{Kind::Refused,
+                           QStringLiteral("%1 %2 está em branco: escreva nela uma frase ou remova-a. Nada foi salvo.")
+                               .arg(question ? QStringLiteral("A pergunta") : QStringLiteral("A resposta"))
+                               .arg(blank + 1),
+                           model, blank};
+    }
+    return std::nullopt;
+}
+
+PhraseDocument::SaveOutcome PhraseDocument::save(const store::SaveProgress& progress)
+{
+    using Kind = SaveOutcome::Kind;
+    if (auto refused = refusal())
+        return std::move(*refused);
     try {
-        list.save(pergs, resps);
+        list.save(pergs, resps, progress);
+    } catch (const store::ChangedError& error) {
+        return {Kind::ChangedElsewhere, QString::fromStdString(error.what())};
+    } catch (const store::SaveCancelled& error) {
+        return {Kind::Cancelled, QString::fromStdString(error.what())};
     } catch (const store::StoreError& error) {
-        return QString::fromStdString(error.what());
+        return {Kind::Refused, QString::fromStdString(error.what())};
     }
     undo.setClean();
-    return std::nullopt;
+    return {};
+}
+
+std::optional<QString> PhraseDocument::save()
+{
+    SaveOutcome outcome = save(store::SaveProgress());
+    if (outcome.kind == SaveOutcome::Kind::Saved)
+        return std::nullopt;
+    return std::move(outcome.message);
 }
 
 std::optional<QString> PhraseDocument::readOnly() const
@@ -182,21 +288,20 @@ std::optional<QString> PhraseDocument::readOnly() const
     return std::nullopt;
 }
 
-std::optional<QString> PhraseDocument::saveAs(const QString& path)
+PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path)
 {
-    for (const PhraseModel* model : {&pergs, &resps}) {
-        if (!model->damage().isEmpty())
-            return QStringLiteral("Nada foi salvo: %1").arg(model->damage());
-    }
+    using Kind = SaveOutcome::Kind;
+    if (auto refused = refusal())
+        return std::move(*refused);
     QFile schema(QStringLiteral(":/db/schema.sql"));
     if (!schema.open(QIODevice::ReadOnly))
-        return QStringLiteral("Não foi possível ler a estrutura de um arquivo de frases.");
+        return {Kind::Refused, QStringLiteral("Não foi possível ler a estrutura de um arquivo de frases.")};
     const QFileInfo target(path);
     // Made whole beside its place, then put there in one step.
     QTemporaryFile made(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
     if (!made.open())
-        return QStringLiteral("Não foi possível criar o arquivo \"%1\": %2.")
-            .arg(QDir::toNativeSeparators(target.absoluteFilePath()), made.errorString());
+        return {Kind::Refused, QStringLiteral("Não foi possível criar o arquivo \"%1\": %2.")
+                                   .arg(QDir::toNativeSeparators(target.absoluteFilePath()), made.errorString())};
     made.close();
     // As any new file of the user's, or as the file it replaces.
     made.setPermissions(target.exists() ? target.permissions()
@@ -204,15 +309,16 @@ std::optional<QString> PhraseDocument::saveAs(const QString& path)
     try {
         list.saveCopy(pergs, resps, made.fileName().toStdString(), schema.readAll().toStdString());
     } catch (const store::StoreError& error) {
-        return QString::fromStdString(error.what());
+        return {Kind::Refused, QString::fromStdString(error.what())};
     }
     std::error_code error;
     std::filesystem::rename(made.fileName().toStdString(), target.absoluteFilePath().toStdString(), error);
     if (error)
-        return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-            .arg(QDir::toNativeSeparators(target.absoluteFilePath()), QString::fromStdString(error.message()));
+        return {Kind::Refused,
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
+                    .arg(QDir::toNativeSeparators(target.absoluteFilePath()), QString::fromStdString(error.message()))};
     made.setAutoRemove(false);
-    return std::nullopt;
+    return {};
 }
 
 } // namespace kivo::editor

@@ -40,6 +40,14 @@ public:
     void remove(PhraseModel& model, const QList<int>& rows);
     // False, and nothing moved, when a row has no place to go.
     bool move(PhraseModel& model, const QList<int>& rows, int by);
+    // The rows go to the clipboard, their text to the system's too, one a line; cut also removes them.
+    void copy(const PhraseModel& model, const QList<int>& rows);
+    void cut(PhraseModel& model, const QList<int>& rows);
+    // The rows copied or cut here after `row`, or the lines of another program's text, blank ones
+    // skipped; a refusal when there is nothing to paste or a line is too long.
+    std::optional<QString> pasteAfter(PhraseModel& model, int row);
+    // Copies of the rows, in order, right after the last of them.
+    void duplicate(PhraseModel& model, const QList<int>& rows);
     // Told the bytes read of the whole as a long task goes on; false stops it, leaving all as it was.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
     // The phrases of a plain UTF-8 text file, one a line, blank lines skipped, after `row`. The file
@@ -47,20 +55,40 @@ public:
     std::optional<QString> importAfter(PhraseModel& model, int row, const QString& path, const Progress& progress = {});
 
     std::optional<QString> exportTo(const PhraseModel& model, const QString& path) const;
+
+    struct SaveOutcome {
+        enum class Kind { Saved, Refused, ChangedElsewhere, Cancelled };
+        Kind kind = Kind::Saved;
+        // In words for the user, unless saved.
+        QString message;
+        // The row that stopped the save, when one did: a phrase without a word.
+        PhraseModel* model = nullptr;
+        int row = -1;
+    };
+    // `progress` is told how far the save has come and may stop it before it writes.
+    SaveOutcome save(const store::SaveProgress& progress);
+    // The refusal, or nothing once saved.
     std::optional<QString> save();
     // Why the file cannot be saved in place, read-only itself or in a read-only folder, if so.
     std::optional<QString> readOnly() const;
     // Both lists and the file's look into a new phrase file at `path`, which takes the place of any
-    // file there only once it is whole; the open file is left as it is.
-    std::optional<QString> saveAs(const QString& path);
+    // file there only once it is whole; the open file is left as it is. Refused as save() refuses.
+    SaveOutcome saveAs(const QString& path);
 
 private:
+    // Why neither list may be written as it stands, a damaged file or a phrase without a word.
+    std::optional<SaveOutcome> refusal();
+
     store::PhraseList list;
     QUndoStack undo;
     PhraseModel pergs;
     PhraseModel resps;
     // The step of the last empty row inserted, until it is settled; the stack owns it.
     InsertPhrases* emptyRow = nullptr;
+    // What copy() or cut() took last, from which list, and the text it gave the system's clipboard.
+    std::vector<PhraseModel::Row> clipped;
+    store::PhraseTable clippedFrom = store::PhraseTable::Pergs;
+    QString clippedText;
 };
 
 } // namespace kivo::editor

@@ -2,6 +2,9 @@
 
 #include "Commands.h"
 
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -18,6 +21,13 @@ std::optional<QString> phraseRefusal(const QString& text)
         .arg(bytes)
         .arg(store::MaxPhraseBytes);
 }
+
+bool isBlank(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+const QString PhraseModel::RowsMimeType = QStringLiteral("application/x-kivo-frases-linhas");
 
 int phraseLength(const QString& text)
 {
@@ -86,9 +96,11 @@ QVariant PhraseModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags PhraseModel::flags(const QModelIndex& index) const
 {
+    // Rows are dropped between rows, never onto one.
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+        return Qt::ItemIsDropEnabled;
+    const Qt::ItemFlags flags =
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     return index.column() == PhraseColumn ? flags | Qt::ItemIsEditable : flags;
 }
 
@@ -139,7 +151,7 @@ void PhraseModel::readToEnd()
     rows.reserve(rows.size() + readRowids.size() - known);
     beginInsertRows({}, first, first + static_cast<int>(readRowids.size() - known) - 1);
     for (std::size_t i = known; i < readRowids.size(); ++i)
-        rows.push_back({QString(), readRowids[i], true});
+        rows.push_back({QString(), readRowids[i], generation, true});
     endInsertRows();
 }
 
@@ -148,14 +160,6 @@ const QString& PhraseModel::textOf(std::size_t row) const
     if (rows[row].unread)
         readTexts(row, pageSize);
     return rows[row].text;
-}
-
-void PhraseModel::readTextsOf(std::size_t first, std::size_t last)
-{
-    for (std::size_t row = first; row < last; ++row) {
-        if (rows[row].unread)
-            readTexts(row, last - row);
-    }
 }
 
 void PhraseModel::readTexts(std::size_t row, std::size_t limit) const
@@ -216,7 +220,7 @@ void PhraseModel::readMore(std::size_t limit)
         const int first = static_cast<int>(rows.size());
         beginInsertRows({}, first, first + static_cast<int>(page.phrases.size()) - 1);
         for (auto& stored : page.phrases) {
-            rows.push_back({QString::fromStdString(stored.text), stored.rowid});
+            rows.push_back({QString::fromStdString(stored.text), stored.rowid, generation});
             readRowids.push_back(stored.rowid);
         }
         endInsertRows();
@@ -296,47 +300,40 @@ void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit
     }
 }
 
-void PhraseModel::setPhrase(int row, const QString& text)
+void PhraseModel::setRow(int row, Row value)
 {
-    rows[static_cast<std::size_t>(row)] = {text, std::nullopt};
+    rows[static_cast<std::size_t>(row)] = std::move(value);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     emit edited(row, 1);
 }
 
-void PhraseModel::insertPhrases(int row, const QStringList& texts)
+void PhraseModel::insertRows(int row, std::vector<Row> added)
 {
-    if (texts.isEmpty())
+    if (added.empty())
         return;
-    // A save may lay every row out again to make room.
-    readTextsOf(0, rows.size());
-    beginInsertRows({}, row, row + static_cast<int>(texts.size()) - 1);
-    std::vector<Row> added;
-    added.reserve(static_cast<std::size_t>(texts.size()));
-    for (const QString& text : texts)
-        added.push_back({text, std::nullopt});
+    const int count = static_cast<int>(added.size());
+    beginInsertRows({}, row, row + count - 1);
     rows.insert(rows.begin() + row, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     endInsertRows();
-    emit edited(row, static_cast<int>(texts.size()));
+    emit edited(row, count);
 }
 
-QStringList PhraseModel::removePhrases(int row, int count)
+std::vector<PhraseModel::Row> PhraseModel::takeRows(int row, int count)
 {
-    readTextsOf(static_cast<std::size_t>(row), rows.size());
-    QStringList texts;
+    // Rows taken out may come back after a save has given their rowids to others: read them now.
     for (int i = row; i < row + count; ++i)
-        texts.append(textOf(static_cast<std::size_t>(i)));
+        textOf(static_cast<std::size_t>(i));
     beginRemoveRows({}, row, row + count - 1);
     const auto first = rows.begin() + row;
+    std::vector<Row> taken(std::make_move_iterator(first), std::make_move_iterator(first + count));
     rows.erase(first, first + count);
     endRemoveRows();
     emit edited(row, 0);
-    return texts;
+    return taken;
 }
 
 void PhraseModel::shiftRows(int first, int count, int by)
 {
-    const auto from = static_cast<std::size_t>(by < 0 ? first - 1 : first);
-    readTextsOf(from, from + static_cast<std::size_t>(count) + 1);
     const auto begin = rows.begin();
     if (by < 0) {
         // The row above the block goes below it.
@@ -350,12 +347,120 @@ void PhraseModel::shiftRows(int first, int count, int by)
     emit edited(first + by, count);
 }
 
+std::optional<std::int64_t> PhraseModel::source(std::size_t row) const
+{
+    const Row& at = rows[row];
+    return at.generation == generation ? at.source : std::nullopt;
+}
+
+const PhraseModel::Row& PhraseModel::rowAt(int row) const
+{
+    const auto at = static_cast<std::size_t>(row);
+    textOf(at);
+    return rows[at];
+}
+
+int PhraseModel::firstBlankRow() const
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!source(i) && isBlank(rows[i].text))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void PhraseModel::saved(std::vector<std::int64_t> rowids)
 {
     storedCount = totalCount();
     readRowids = std::move(rowids);
-    for (std::size_t i = 0; i < rows.size(); ++i)
+    // Rows kept outside the list, by the history or the clipboard, no longer know where their
+    // stored values are: the save may have deleted them or given their rowids to other rows.
+    ++generation;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].source = readRowids[i];
+        rows[i].generation = generation;
+    }
+}
+
+Qt::DropActions PhraseModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
+Qt::DropActions PhraseModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList PhraseModel::mimeTypes() const
+{
+    return {RowsMimeType};
+}
+
+QMimeData* PhraseModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> dragged;
+    for (const QModelIndex& index : indexes)
+        dragged.append(index.row());
+    std::sort(dragged.begin(), dragged.end());
+    dragged.erase(std::unique(dragged.begin(), dragged.end()), dragged.end());
+    QByteArray encoded;
+    QDataStream out(&encoded, QIODevice::WriteOnly);
+    // The list it comes from, so that no other list takes its row numbers.
+    out << reinterpret_cast<quintptr>(this) << dragged;
+    auto* data = new QMimeData;
+    data->setData(RowsMimeType, encoded);
+    return data;
+}
+
+namespace {
+
+// The rows a drag from `model` carries, or none when it comes from elsewhere.
+QList<int> draggedRows(const PhraseModel& model, const QMimeData* data)
+{
+    if (!data || !data->hasFormat(PhraseModel::RowsMimeType))
+        return {};
+    QDataStream in(data->data(PhraseModel::RowsMimeType));
+    quintptr from = 0;
+    QList<int> dragged;
+    in >> from >> dragged;
+    if (in.status() != QDataStream::Ok || from != reinterpret_cast<quintptr>(&model))
+        return {};
+    for (int row : dragged) {
+        if (row < 0 || row >= model.rowCount())
+            return {};
+    }
+    return dragged;
+}
+
+} // namespace
+
+bool PhraseModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                  const QModelIndex& parent) const
+{
+    return action == Qt::MoveAction && !parent.isValid() && !draggedRows(*this, data).isEmpty();
+}
+
+bool PhraseModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                               const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    moveRowsTo(draggedRows(*this, data), row < 0 ? rowCount() : row);
+    // The move is made here; told that nothing was dropped, the view does not go on to take the
+    // dragged rows out as a plain drag would.
+    return false;
+}
+
+bool PhraseModel::moveRowsTo(const QList<int>& moving, int target)
+{
+    auto runs = runsOf(moving);
+    if (runs.empty() || target < 0 || target > rowCount())
+        return false;
+    if (runs.size() == 1 && target >= runs.front().first && target <= runs.front().first + runs.front().count)
+        return false;
+    undo.push(new MoveRowsTo(*this, std::move(runs), target));
+    return true;
 }
 
 } // namespace kivo::editor

@@ -16,6 +16,9 @@ namespace kivo::editor {
 // Why a phrase cannot be kept, or nothing when it can.
 std::optional<QString> phraseRefusal(const QString& text);
 
+// True for a phrase without a word: empty, or spaces only.
+bool isBlank(const QString& text);
+
 // Characters as a person counts them: one for each, whether or not it fits in 16 bits.
 int phraseLength(const QString& text);
 
@@ -30,6 +33,20 @@ class PhraseModel : public QAbstractTableModel, public store::EditedTable {
 public:
     enum Column { PhraseColumn, LengthColumn };
 
+    // A row as the list holds it. A row read from the file and not edited keeps the rowid it was
+    // read from, so that a save moves its stored bytes inside the file, whatever they are.
+    struct Row {
+        QString text;
+        std::optional<std::int64_t> source;
+        // The save its source stems from; a source from before the last save no longer holds.
+        std::uint64_t generation = 0;
+        // True while its phrase lies in the file only, at `source`.
+        bool unread = false;
+    };
+
+    // What a drag of rows carries.
+    static const QString RowsMimeType;
+
     PhraseModel(store::PhraseList& list, store::PhraseTable table, QUndoStack& undo, int pageSize,
                 QObject* parent = nullptr);
 
@@ -41,6 +58,19 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+
+    // Rows dragged within the view are moved, as one step of the history, to where they are dropped.
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    // Moves the rows, wherever they are, to stand together before the row `target` (rowCount() for
+    // after the last), as one step; false when that changes nothing.
+    bool moveRowsTo(const QList<int>& rows, int target);
 
     store::PhraseTable table() const { return which; }
     QString phrase(int row) const { return textOf(static_cast<std::size_t>(row)); }
@@ -59,17 +89,21 @@ public:
     // The first row after `after` whose phrase contains `text` by searchKey(), going round to the
     // top after the last row, the rows not read yet included; -1 when no row has it.
     int find(const QString& text, int after);
+    // The first row written here that has no word, or -1; rows read from the file stay as stored.
+    int firstBlankRow() const;
+    // A row as the list holds it, its phrase read from the file first if it has not been.
+    const Row& rowAt(int row) const;
 
     // The edits themselves, done and undone by the commands of the undo stack.
-    void setPhrase(int row, const QString& text);
-    void insertPhrases(int row, const QStringList& texts);
-    QStringList removePhrases(int row, int count);
+    void setRow(int row, Row value);
+    void insertRows(int row, std::vector<Row> added);
+    std::vector<Row> takeRows(int row, int count);
     // Moves the rows first .. first + count - 1 one place up (by -1) or down (by 1).
     void shiftRows(int first, int count, int by);
 
     const std::vector<std::int64_t>& slotRowids() const override { return readRowids; }
     std::size_t size() const override { return rows.size(); }
-    std::optional<std::int64_t> source(std::size_t row) const override { return rows[row].source; }
+    std::optional<std::int64_t> source(std::size_t row) const override;
     // A phrase that cannot be read throws its StoreError, so that nothing is written in its place.
     std::string text(std::size_t row) const override;
     void saved(std::vector<std::int64_t> rowids) override;
@@ -87,20 +121,9 @@ private:
     const QString& textOf(std::size_t row) const;
     // Reads the phrases of up to `limit` rows from `row` on that are still in the file only.
     void readTexts(std::size_t row, std::size_t limit) const;
-    // Reads every phrase still in the file only of the rows first .. last - 1, before an edit moves
-    // them away from the rowids where they lie, so that a save never reads a row it has written.
-    void readTextsOf(std::size_t first, std::size_t last);
     void tellDamage() { emit refused(readFailure); }
     // The file's rows before the first that cannot be read, and why it cannot.
     void setDamage(qint64 before, const QString& why) const;
-
-    struct Row {
-        QString text;
-        // The rowid it was read from, while it holds what it held there.
-        std::optional<std::int64_t> source;
-        // True while its phrase lies in the file only, at `source`.
-        bool unread = false;
-    };
 
     store::PhraseList& list;
     store::PhraseTable which;
@@ -113,6 +136,7 @@ private:
     mutable QString readFailure;
     mutable qint64 readable = -1;
     qint64 storedCount = 0;
+    std::uint64_t generation = 0;
 };
 
 } // namespace kivo::editor

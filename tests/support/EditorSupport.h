@@ -24,6 +24,11 @@ public:
         findAsked.append(previous);
         return findText;
     }
+    bool askToReload(QWidget*, const QString& message) override
+    {
+        told.append(message);
+        return reload;
+    }
 
     QStringList told;
     int askedToSave = 0;
@@ -33,6 +38,7 @@ public:
     // What the search asks answers, and what it offered each time.
     QString findText;
     QStringList findAsked;
+    bool reload = false;
 };
 
 // The first column of every row of a query on the file, as text ("<null>" for Null), in order.

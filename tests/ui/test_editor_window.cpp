@@ -35,6 +35,7 @@ using test::questionsOf;
 namespace {
 
 const QStringList Five = {"um", "dois", "três", "quatro", "cinco"};
+const QString FirstAnswer = QStringLiteral("Hum... as brumas do além estão espessas esta noite.");
 const QString FiveSql = QStringLiteral("DELETE FROM Pergs; INSERT INTO Pergs(Perg) VALUES ('um'), ('dois'), ('três'), "
                                        "('quatro'), ('cinco');");
 
@@ -215,6 +216,25 @@ private slots:
             << QStringList{"Down", "Ctrl+Shift+End", "Delete"} << QStringList{"um"} << true << Five << 0;
         QTest::newRow("Ctrl+Home then Ctrl+Up moves nothing")
             << QStringList{"Down", "Ctrl+Home", "Ctrl+Up"} << Five << false << Five << 0;
+        QTest::newRow("Ctrl+X then Ctrl+V puts the row after the selected one")
+            << QStringList{"Ctrl+X", "Down", "Ctrl+V"} << QStringList{"dois", "três", "um", "quatro", "cinco"} << true
+            << Five << 0;
+        QTest::newRow("Ctrl+X of two rows, Ctrl+V, Ctrl+S saves them moved")
+            << QStringList{"Shift+Down", "Ctrl+X", "Down", "Down", "Ctrl+V", "Ctrl+S"}
+            << QStringList{"três", "quatro", "cinco", "um", "dois"} << false
+            << QStringList{"três", "quatro", "cinco", "um", "dois"} << 0;
+        QTest::newRow("Ctrl+C then Ctrl+V twice, one undone")
+            << QStringList{"Down", "Ctrl+C", "Up", "Ctrl+V", "Ctrl+V", "Ctrl+Z"}
+            << QStringList{"um", "dois", "dois", "três", "quatro", "cinco"} << true << Five << 0;
+        QTest::newRow("Ctrl+D duplicates the selected rows below them")
+            << QStringList{"Shift+Down", "Ctrl+D"} << QStringList{"um", "dois", "um", "dois", "três", "quatro", "cinco"}
+            << true << Five << 0;
+        QTest::newRow("Ctrl+D then Ctrl+Z leaves nothing to save")
+            << QStringList{"Down", "Ctrl+D", "Ctrl+Z"} << Five << false << Five << 0;
+        QTest::newRow("Ctrl+X in the answers, Ctrl+V in the questions")
+            << QStringList{"Ctrl+Tab", "Ctrl+X", "Ctrl+Tab", "Ctrl+V", "Ctrl+S"}
+            << QStringList{"um", FirstAnswer, "dois", "três", "quatro", "cinco"} << false
+            << QStringList{"um", FirstAnswer, "dois", "três", "quatro", "cinco"} << 0;
     }
 
     void keys()
@@ -232,7 +252,44 @@ private slots:
         QCOMPARE(editor.dialogs.told, QStringList());
     }
 
+    // A key bound to two actions does neither.
+    void eachKeyHasOneAction()
+    {
+        Editor editor;
+        QHash<QKeySequence, QString> owners;
+        for (const QAction* action : editor.window.findChildren<QAction*>()) {
+            for (const QKeySequence& key : action->shortcuts()) {
+                QVERIFY2(!owners.contains(key), qPrintable(key.toString() + QStringLiteral(": ") + owners.value(key) +
+                                                           QStringLiteral(" and ") + action->objectName()));
+                owners.insert(key, action->objectName());
+            }
+        }
+        QCOMPARE(owners.value(QKeySequence(Qt::CTRL | Qt::Key_D)), QStringLiteral("duplicateAction"));
+        QCOMPARE(owners.value(QKeySequence(Qt::CTRL | Qt::Key_F)), QStringLiteral("findAction"));
+        QCOMPARE(owners.value(QKeySequence(Qt::Key_F3)), QStringLiteral("findNextAction"));
+        QCOMPARE(owners.value(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)), QStringLiteral("saveAsAction"));
+        QCOMPARE(owners.value(QKeySequence(Qt::CTRL | Qt::Key_X)), QStringLiteral("cutAction"));
+    }
+
     // The menu shows the keys to press, not Qt's name for one that no keyboard has, nor none.
+    // Within a menu, a letter pressed with the menu open picks one entry, not the first of several.
+    void eachMenuLetterHasOneEntry()
+    {
+        Editor editor;
+        for (const QMenu* menu : editor.window.findChildren<QMenu*>()) {
+            QHash<QChar, QString> owners;
+            for (const QAction* action : menu->actions()) {
+                const QKeySequence letter = QKeySequence::mnemonic(action->text());
+                if (letter.isEmpty())
+                    continue;
+                const QChar key = letter.toString().back().toLower();
+                QVERIFY2(!owners.contains(key), qPrintable(menu->title() + QStringLiteral(": ") + owners.value(key) +
+                                                           QStringLiteral(" and ") + action->text()));
+                owners.insert(key, action->text());
+            }
+        }
+    }
+
     void theMenuShowsTheKeys_data()
     {
         QTest::addColumn<QString>("action");
@@ -388,6 +445,48 @@ private slots:
         QCOMPARE(questionsOf(editor.database.file()), Five);
     }
 
+    void blankPhraseIsRefusedAndSelected()
+    {
+        Editor editor;
+        editor.press({"Down", "Insert", "Return", "Ctrl+Home", "Ctrl+Tab", "Ctrl+S"});
+        QCOMPARE(editor.dialogs.told.size(), 1);
+        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("A pergunta 3 está em branco")),
+                 qPrintable(editor.dialogs.told[0]));
+        QCOMPARE(editor.tabs()->currentIndex(), 0);
+        QTableView* view = editor.view("questionsView");
+        QCOMPARE(view->currentIndex().row(), 2);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->selectionModel()->selectedRows().first().row(), 2);
+        QVERIFY(editor.window.isWindowModified());
+        QCOMPARE(questionsOf(editor.database.file()), Five);
+    }
+
+    void changedFileOffersToReload_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("Recarregar reads the file again") << true;
+        QTest::newRow("Manter as alterações keeps the edits") << false;
+    }
+
+    void changedFileOffersToReload()
+    {
+        QFETCH(bool, reload);
+        Editor editor;
+        editor.dialogs.reload = reload;
+        editor.press({"Delete"});
+        editor.database.exec(QStringLiteral("UPDATE Pergs SET Perg = 'dois [B]' WHERE Perg = 'dois'"));
+        const QByteArray written = editor.database.bytes();
+        editor.press({"Ctrl+S"});
+        QCOMPARE(editor.dialogs.told.size(), 1);
+        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("O arquivo foi alterado por outro programa")),
+                 qPrintable(editor.dialogs.told[0]));
+        QCOMPARE(editor.database.bytes(), written);
+        const QStringList inFile{"um", "dois [B]", "três", "quatro", "cinco"};
+        QCOMPARE(questionsOf(editor.database.file()), inFile);
+        QCOMPARE(editor.shown(), reload ? inFile : (QStringList{"dois", "três", "quatro", "cinco"}));
+        QCOMPARE(editor.window.isWindowModified(), !reload);
+    }
+
     void importAndExportThroughTheMenus()
     {
         Editor editor;
@@ -438,6 +537,17 @@ private slots:
         QCOMPARE(editor.currentRow(), last);
         QCOMPARE(editor.selected(), QList<int>{last});
         QCOMPARE(editor.questions().rowCount(), last + 1);
+        if (added > 0) {
+            // That program's save makes this one a refusal; read again, the file then takes the edit.
+            editor.dialogs.reload = true;
+            editor.press({"Delete", "Ctrl+S"});
+            QCOMPARE(questionsOf(editor.database.file()).size(), last + 1);
+            QCOMPARE(editor.dialogs.told.size(), 1);
+            QVERIFY(
+                editor.dialogs.told.first().startsWith(QStringLiteral("O arquivo foi alterado por outro programa")));
+            editor.press({"Ctrl+End"});
+            QCOMPARE(editor.currentRow(), last);
+        }
         editor.press({"Delete", "Ctrl+S"});
         const QStringList saved = questionsOf(editor.database.file());
         QCOMPARE(saved.size(), last);

@@ -1,6 +1,7 @@
 // The phrase editor's lists over a temporary phrase file: each edit, its undo and redo, import and
 // export, and after every save the rows and their order as the oracle reads them, through SQL.
 #include "editor/PhraseDocument.h"
+#include "store/Appearance.h"
 #include "store/Database.h"
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
@@ -8,13 +9,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <limits>
 #include <memory>
+#include <random>
 
 #include <sys/fsuid.h>
 
@@ -50,6 +55,14 @@ QList<int> rowsOf(const QString& list)
     return rows;
 }
 
+QModelIndexList indexesOf(const PhraseModel& model, const QString& list)
+{
+    QModelIndexList indexes;
+    for (int row : rowsOf(list))
+        indexes.append(model.index(row, PhraseModel::PhraseColumn));
+    return indexes;
+}
+
 QStringList everyPhrase(const PhraseModel& model)
 {
     QStringList phrases;
@@ -67,6 +80,47 @@ QString writeText(const QTemporaryDir& dir, const QByteArray& bytes)
     return path;
 }
 
+// One edit of a test's steps: "VERB ROWS TEXT", the rows a comma-separated list.
+void applyStep(PhraseDocument& document, PhraseModel& pergs, const QString& step, const QTemporaryDir& texts)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    const QString where = step.section(QLatin1Char(' '), 1, 1);
+    const QString text = step.section(QLatin1Char(' '), 2);
+    if (verb == QLatin1String("edit"))
+        QVERIFY(pergs.setData(pergs.index(where.toInt(), PhraseModel::PhraseColumn), text));
+    else if (verb == QLatin1String("insert"))
+        document.insertAfter(pergs, where.toInt(), {text});
+    else if (verb == QLatin1String("remove"))
+        document.remove(pergs, rowsOf(where));
+    else if (verb == QLatin1String("up") || verb == QLatin1String("down"))
+        document.move(pergs, rowsOf(where), verb == QLatin1String("up") ? -1 : 1);
+    else if (verb == QLatin1String("drag")) {
+        // The rows dropped before the row given as text, as the view drops them.
+        const std::unique_ptr<QMimeData> dragged(pergs.mimeData(indexesOf(pergs, where)));
+        QVERIFY(pergs.canDropMimeData(dragged.get(), Qt::MoveAction, text.toInt(), 0, {}));
+        pergs.dropMimeData(dragged.get(), Qt::MoveAction, text.toInt(), 0, {});
+    } else if (verb == QLatin1String("cut"))
+        document.cut(pergs, rowsOf(where));
+    else if (verb == QLatin1String("copy"))
+        document.copy(pergs, rowsOf(where));
+    else if (verb == QLatin1String("paste"))
+        QCOMPARE(document.pasteAfter(pergs, where.toInt()), std::nullopt);
+    else if (verb == QLatin1String("duplicate"))
+        document.duplicate(pergs, rowsOf(where));
+    else if (verb == QLatin1String("end"))
+        pergs.readToEnd();
+    else if (verb == QLatin1String("undo"))
+        document.undoStack().undo();
+    else if (verb == QLatin1String("redo"))
+        document.undoStack().redo();
+    else if (verb.startsWith(QLatin1String("import"))) {
+        const QString end = verb == QLatin1String("importcrlf") ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const QString path = writeText(texts, text.split(QLatin1Char('|')).join(end).toUtf8());
+        QCOMPARE(document.importAfter(pergs, where.toInt(), path), std::nullopt);
+    } else
+        QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+}
+
 // What a save leaves in the file is what the lists hold, in their order; the look is untouched.
 void checkSaved(PhraseDocument& document, const QString& file, const QStringList& look)
 {
@@ -74,6 +128,51 @@ void checkSaved(PhraseDocument& document, const QString& file, const QStringList
     QCOMPARE(answersOf(file), everyPhrase(document.model(PhraseTable::Resps)));
     QCOMPARE(test::columnOf(file, QStringLiteral("SELECT quote(lbl1caption) || quote(txtCor) FROM Config")), look);
     QVERIFY(document.undoStack().isClean());
+}
+
+// Every question as stored, in rowid order: its type and its bytes in hex.
+QStringList storedQuestions(const QString& file)
+{
+    return test::columnOf(file, QStringLiteral("SELECT typeof(Perg) || ' ' || hex(Perg) FROM Pergs ORDER BY rowid"));
+}
+
+// The rows a save case expects, from its tokens: "#k" is the k-th question as stored before the
+// edits, "#k..#m" a run of them, anything else a phrase written in the editor.
+QStringList expectedQuestions(const QStringList& tokens, const QStringList& stored)
+{
+    QStringList rows;
+    for (const QString& token : tokens) {
+        if (!token.startsWith(QLatin1Char('#'))) {
+            rows.append(QStringLiteral("text ") + QString::fromLatin1(token.toUtf8().toHex().toUpper()));
+            continue;
+        }
+        const QStringList ends = token.split(QStringLiteral(".."));
+        const int first = ends.first().mid(1).toInt();
+        const int last = ends.last().mid(1).toInt();
+        for (int i = first; i <= last; ++i)
+            rows.append(stored.value(i, QStringLiteral("missing")));
+    }
+    return rows;
+}
+
+// SQL that leaves the questions given as SQL values at the given rowids.
+QString storedAt(const QList<qint64>& rowids, const QStringList& values)
+{
+    QString sql = QStringLiteral("DELETE FROM Pergs;");
+    for (int i = 0; i < rowids.size(); ++i)
+        sql += QStringLiteral("INSERT INTO Pergs(rowid, Perg) VALUES (%1, %2);").arg(rowids[i]).arg(values[i]);
+    return sql;
+}
+
+// SQL for `count` questions "p0", "p1"... at rowids from `first` on, `step` apart.
+QString runOfQuestions(const QString& first, int count, int step = 1)
+{
+    return QStringLiteral(
+               "DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+               "INSERT INTO Pergs(rowid, Perg) SELECT %1 + i * %3, 'p' || i FROM n;")
+        .arg(first)
+        .arg(count - 1)
+        .arg(step);
 }
 
 } // namespace
@@ -138,6 +237,28 @@ private slots:
         QTest::newRow("import before rows not read") << 2 << five << QStringList{"import 1 x|y"}
                                                      << QStringList{"um", "dois", "x", "y", "três", "quatro", "cinco"};
         QTest::newRow("an import is undone at once") << 256 << five << QStringList{"import 0 x|y|z", "undo"} << Five;
+        QTest::newRow("drag a row down past two")
+            << 256 << five << QStringList{"drag 0 3"} << QStringList{"dois", "três", "um", "quatro", "cinco"};
+        QTest::newRow("drag rows apart to the top, undone and redone")
+            << 256 << five << QStringList{"drag 1,3 0", "undo", "redo"}
+            << QStringList{"dois", "quatro", "um", "três", "cinco"};
+        QTest::newRow("drag a row below the last")
+            << 256 << five << QStringList{"drag 1 5"} << QStringList{"um", "três", "quatro", "cinco", "dois"};
+        QTest::newRow("drag rows into their own place moves nothing")
+            << 256 << five << QStringList{"drag 1,2 2", "drag 1,2 3"} << Five;
+        QTest::newRow("cut rows and paste them after a row")
+            << 256 << five << QStringList{"cut 0,1", "paste 1"} << QStringList{"três", "quatro", "um", "dois", "cinco"};
+        QTest::newRow("paste twice what was copied, then undo one")
+            << 256 << five << QStringList{"copy 4", "paste -1", "paste 0", "undo"}
+            << QStringList{"cinco", "um", "dois", "três", "quatro", "cinco"};
+        QTest::newRow("cut before rows not read, pasted among them")
+            << 2 << five << QStringList{"cut 0", "down 0", "paste 1"}
+            << QStringList{"três", "dois", "um", "quatro", "cinco"};
+        QTest::newRow("duplicate rows apart below the last of them")
+            << 256 << five << QStringList{"duplicate 0,2", "undo", "redo"}
+            << QStringList{"um", "dois", "três", "um", "três", "quatro", "cinco"};
+        QTest::newRow("a cut undone after a save is saved again")
+            << 256 << five << QStringList{"cut 2", "save", "undo"} << Five;
         QTest::newRow("moves, inserts and removals before rows not read, saved between")
             << 2 << five << QStringList{"down 1", "save", "insert -1 zero", "save", "remove 2"}
             << QStringList{"zero", "um", "dois", "quatro", "cinco"};
@@ -150,6 +271,11 @@ private slots:
         QTest::newRow("read to the end, rows never shown removed, brought back and removed again")
             << 2 << five << QStringList{"end", "remove 2,3,4", "undo", "remove 4"}
             << QStringList{"um", "dois", "três", "quatro"};
+        QTest::newRow("read to the end, a row never shown removed, saved and brought back")
+            << 2 << five << QStringList{"end", "remove 3", "save", "undo"} << Five;
+        QTest::newRow("read to the end, rows never shown cut, saved and pasted")
+            << 2 << five << QStringList{"end", "cut 2,3", "save", "paste 0"}
+            << QStringList{"um", "três", "quatro", "dois", "cinco"};
         QTest::newRow("read to the end over gaps between rowids")
             << 1 << questions({"a", "b", "c", "d"}, {10, 20, 30, 40}) << QStringList{"end", "down 1", "save", "up 3"}
             << QStringList{"a", "c", "d", "b"};
@@ -173,32 +299,14 @@ private slots:
         QCOMPARE(pergs.rowCount(), std::min<int>(pageSize, static_cast<int>(questionsOf(file).size())));
 
         for (const QString& step : steps) {
-            const QString verb = step.section(QLatin1Char(' '), 0, 0);
-            const QString where = step.section(QLatin1Char(' '), 1, 1);
-            const QString text = step.section(QLatin1Char(' '), 2);
-            if (verb == QLatin1String("edit"))
-                QVERIFY(pergs.setData(pergs.index(where.toInt(), PhraseModel::PhraseColumn), text));
-            else if (verb == QLatin1String("insert"))
-                document.insertAfter(pergs, where.toInt(), {text});
-            else if (verb == QLatin1String("remove"))
-                document.remove(pergs, rowsOf(where));
-            else if (verb == QLatin1String("up") || verb == QLatin1String("down"))
-                document.move(pergs, rowsOf(where), verb == QLatin1String("up") ? -1 : 1);
-            else if (verb == QLatin1String("end"))
-                pergs.readToEnd();
-            else if (verb == QLatin1String("undo"))
-                document.undoStack().undo();
-            else if (verb == QLatin1String("redo"))
-                document.undoStack().redo();
-            else if (verb.startsWith(QLatin1String("import"))) {
-                const QString end = verb == QLatin1String("importcrlf") ? QStringLiteral("\r\n") : QStringLiteral("\n");
-                const QString path = writeText(texts, text.split(QLatin1Char('|')).join(end).toUtf8());
-                QCOMPARE(document.importAfter(pergs, where.toInt(), path), std::nullopt);
-            } else if (verb == QLatin1String("save")) {
+            if (step == QLatin1String("save")) {
                 QCOMPARE(document.save(), std::nullopt);
                 checkSaved(document, file, look);
-            } else
-                QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+                continue;
+            }
+            applyStep(document, pergs, step, texts);
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(everyPhrase(pergs), expected);
         QCOMPARE(document.save(), std::nullopt);
@@ -215,6 +323,268 @@ private slots:
         QCOMPARE(document.importAfter(document.model(PhraseTable::Resps), -1, exported), std::nullopt);
         QCOMPARE(document.save(), std::nullopt);
         QCOMPARE(answersOf(file), expected + answers);
+    }
+
+    void saves_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("refusal");
+
+        // A Windows-1252 question, a BLOB, text with NUL bytes, a Null and a number, none of them UTF-8 text.
+        const QString odd = storedAt({1, 2, 3, 4, 5}, {"CAST(X'566F63EA206AE120666F69203F' AS TEXT)", "X'00FF10'",
+                                                       "CAST(X'610062' AS TEXT)", "NULL", "'um'"});
+        const QString limits = storedAt({std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min() + 1, 0,
+                                         std::numeric_limits<qint64>::max() - 1, std::numeric_limits<qint64>::max()},
+                                        {"'a'", "'b'", "'c'", "'d'", "'e'"});
+        const QString lowest = QStringLiteral("(-9223372036854775807 - 1)");
+        const QString changed = QStringLiteral("O arquivo foi alterado por outro programa");
+
+        QTest::newRow("an insert above stored bytes that are not UTF-8 leaves them as they are")
+            << odd << 256 << QStringList{"insert -1 novo"} << "" << QStringList{"novo", "#0..#4"} << "";
+        QTest::newRow("each odd value moved down by one") << odd << 256 << QStringList{"down 0", "down 2", "down 3"}
+                                                          << "" << QStringList{"#1", "#0", "#3", "#4", "#2"} << "";
+        QTest::newRow("odd values dragged, cut and pasted, duplicated")
+            << odd << 256 << QStringList{"drag 0,2 5", "cut 0", "paste 3", "duplicate 3"} << ""
+            << QStringList{"#3", "#4", "#0", "#2", "#2", "#1"} << "";
+        QTest::newRow("an edit and a removal undone give the stored bytes back")
+            << odd << 256 << QStringList{"edit 0 outra", "remove 1", "undo", "undo", "insert 0 novo", "down 2"} << ""
+            << QStringList{"#0", "novo", "#2", "#1", "#3", "#4"} << "";
+        QTest::newRow("a row pasted into the other list is written as it shows")
+            << storedAt({1, 2}, {"'um'", "'dois'"}) << 256 << QStringList{"copy 0", "paste 1"} << ""
+            << QStringList{"#0", "#1", "um"} << "";
+        QTest::newRow("rowids from the smallest integer, an insert at the top before rows not read")
+            << runOfQuestions(lowest, 600) << 256 << QStringList{"insert -1 novo"} << ""
+            << QStringList{"novo", "#0..#599"} << "";
+        QTest::newRow("rowids from the smallest integer, a move down before rows not read")
+            << runOfQuestions(lowest, 600) << 256 << QStringList{"down 0", "drag 255 0"} << ""
+            << QStringList{"#255", "#1", "#0", "#2..#254", "#256..#599"} << "";
+        QTest::newRow("rowids up to the largest integer, all read, an insert after the last")
+            << runOfQuestions("9223372036854775207", 600) << 1000 << QStringList{"insert 599 fim", "insert -1 início"}
+            << "" << QStringList{"início", "#0..#599", "fim"} << "";
+        QTest::newRow("rowids at both limits, rows moved across them")
+            << limits << 256 << QStringList{"drag 4 0", "drag 1 5", "insert 2 x", "insert 2 y"} << ""
+            << QStringList{"#4", "#1", "#2", "y", "x", "#3", "#0"} << "";
+        QTest::newRow("negative rowids with gaps, inserts between and a removal")
+            << runOfQuestions("-1000", 5, 300) << 256 << QStringList{"insert 0 x", "insert 2 y", "remove 4", "up 3"}
+            << "" << QStringList{"#0", "x", "y", "#1", "#3", "#4"} << "";
+        QTest::newRow("rowids with no gap, rows not read after them, many moves")
+            << runOfQuestions("1", 50) << 10 << QStringList{"drag 0 10", "drag 8 0", "insert 4 meio", "duplicate 0,1"}
+            << "" << QStringList{"#9", "#1", "#9", "#1", "#2", "#3", "#4", "meio", "#5..#8", "#0", "#10..#49"} << "";
+        QTest::newRow("after Ctrl+End, an insert at the top and moves over rows never shown")
+            << odd << 1 << QStringList{"end", "insert -1 novo", "down 2", "drag 4 1"} << ""
+            << QStringList{"novo", "#3", "#0", "#2", "#1", "#4"} << "";
+        QTest::newRow("after Ctrl+End, rows never shown duplicated, cut and pasted")
+            << odd << 2 << QStringList{"end", "duplicate 3", "cut 1,4", "paste 0"} << ""
+            << QStringList{"#0", "#1", "#3", "#2", "#3", "#4"} << "";
+        QTest::newRow("rowids from the smallest integer, after Ctrl+End, an insert at the top")
+            << runOfQuestions(lowest, 600) << 256 << QStringList{"end", "insert -1 novo", "down 300"} << ""
+            << QStringList{"novo", "#0..#298", "#300", "#299", "#301..#599"} << "";
+        QTest::newRow("another program's edit while a row is inserted")
+            << runOfQuestions("1", 50) << 256 << QStringList{"insert 0 novo"}
+            << "UPDATE Pergs SET Perg = Perg || ' [B]' WHERE rowid = 40" << QStringList{} << changed;
+        QTest::newRow("another program's removal while a row is edited")
+            << runOfQuestions("1", 50) << 256 << QStringList{"edit 39 p39 [A]"} << "DELETE FROM Pergs WHERE rowid = 2"
+            << QStringList{} << changed;
+        QTest::newRow("another program's insert while a row is removed")
+            << runOfQuestions("1", 50) << 256 << QStringList{"remove 1"} << "INSERT INTO Pergs(Perg) VALUES ('de B')"
+            << QStringList{} << changed;
+        QTest::newRow("another program's edit of an answer while a row is moved")
+            << runOfQuestions("1", 50) << 256 << QStringList{"down 3"} << "UPDATE Resps SET Resp = 'B' WHERE rowid = 1"
+            << QStringList{} << changed;
+        QTest::newRow("the wizard's save of the look while a row is moved")
+            << runOfQuestions("1", 50) << 256 << QStringList{"drag 3 0"} << "wizard" << QStringList{} << changed;
+        QTest::newRow("another file put in place of the one open")
+            << runOfQuestions("1", 50) << 256 << QStringList{"insert 0 novo"} << "replace" << QStringList{} << changed;
+        QTest::newRow("an empty phrase inserted") << runOfQuestions("1", 5) << 256 << QStringList{"insert 1 "} << ""
+                                                  << QStringList{} << "A pergunta 3 está em branco";
+        QTest::newRow("a question erased down to spaces") << runOfQuestions("1", 5) << 256 << QStringList{"edit 4  \t "}
+                                                          << "" << QStringList{} << "A pergunta 5 está em branco";
+    }
+
+    // Each save through SQL: the rows exact, values nobody edited byte for byte, or the save
+    // refused with the file byte for byte as it was and the edits still there.
+    void saves()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, pageSize);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, writer);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, refusal);
+
+        test::TempDatabase database(setup);
+        const QString file = database.file();
+        const QStringList stored = storedQuestions(file);
+        const QStringList answers = test::columnOf(file, QStringLiteral("SELECT hex(Resp) FROM Resps ORDER BY rowid"));
+        QTemporaryDir texts;
+        PhraseDocument document(file, pageSize);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        for (const QString& step : steps) {
+            applyStep(document, pergs, step, texts);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Read beforehand only to compare a refusal with: a save finds the rows read to the end as they
+        // are, their phrases never shown.
+        const QStringList shown = refusal.isEmpty() ? QStringList() : everyPhrase(pergs);
+        if (writer == QLatin1String("wizard")) {
+            store::Appearance look;
+            look.lbl1caption = "Pergunte";
+            store::AppearanceWriter(database.dir().toStdString()).save(look);
+        } else if (writer == QLatin1String("replace")) {
+            const QString other = database.dir() + QStringLiteral("/outro.mdb");
+            QVERIFY(QFile::copy(file, other));
+            test::TempDatabase::execOn(other, QStringLiteral("DELETE FROM Pergs WHERE rowid = 1"));
+            QCOMPARE(::rename(other.toUtf8().constData(), file.toUtf8().constData()), 0);
+        } else if (!writer.isEmpty())
+            database.exec(writer);
+        const QByteArray before = database.bytes();
+
+        const auto outcome = document.save(store::SaveProgress());
+        if (!refusal.isEmpty()) {
+            QVERIFY2(outcome.message.startsWith(refusal), qPrintable(outcome.message));
+            QCOMPARE(database.bytes(), before);
+            QVERIFY(!document.undoStack().isClean());
+            QCOMPARE(everyPhrase(pergs), shown);
+            return;
+        }
+        QVERIFY2(outcome.kind == PhraseDocument::SaveOutcome::Kind::Saved, qPrintable(outcome.message));
+        QCOMPARE(storedQuestions(file), expectedQuestions(expected, stored));
+        QCOMPARE(test::columnOf(file, QStringLiteral("SELECT hex(Resp) FROM Resps ORDER BY rowid")), answers);
+        QCOMPARE(test::columnOf(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        // The list read afresh is the list read on from where the editor stopped, and a save with
+        // nothing new writes nothing.
+        QCOMPARE(everyPhrase(PhraseDocument(file, pageSize).model(PhraseTable::Pergs)), everyPhrase(pergs));
+        const QByteArray saved = database.bytes();
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(database.bytes(), saved);
+        // The layout the save left holds the next edits as well.
+        document.insertAfter(pergs, -1, {"depois"});
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(storedQuestions(file), expectedQuestions(QStringList{"depois"} + expected, stored));
+    }
+
+    // Rounds of random edits, each saved and read again, over rows stored as BLOBs ("r0", "r1"...)
+    // at rowids near either limit, across zero and with gaps: every row nobody wrote stays a BLOB
+    // byte for byte, every row written is text, and the order is the order shown.
+    void randomEditsSaveExactly()
+    {
+        const quint32 seed = test::testSeed();
+        std::mt19937 random(seed);
+        const QByteArray replay = "replay with KIVO_SEED=" + QByteArray::number(seed);
+        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(std::max(n, 1))); };
+        const qint64 ends[] = {std::numeric_limits<qint64>::min(), -45, std::numeric_limits<qint64>::max() - 89};
+        QList<qint64> rowids;
+        QStringList values;
+        const qint64 start = ends[below(3)];
+        const int gap = 1 + below(3);
+        for (int i = 0; i < 30; ++i) {
+            rowids.append(start + i * gap);
+            values.append(QStringLiteral("CAST('r%1' AS BLOB)").arg(i));
+        }
+        test::TempDatabase database(storedAt(rowids, values));
+        int written = 0;
+        for (int round = 0; round < 30; ++round) {
+            PhraseDocument document(database.file(), 1 + below(12));
+            PhraseModel& pergs = document.model(PhraseTable::Pergs);
+            for (int edit = 0; edit < 8; ++edit) {
+                // As the view does when every row read is gone.
+                if (pergs.rowCount() == 0)
+                    pergs.fetchMore({});
+                const int count = pergs.rowCount();
+                const int row = below(count);
+                QList<int> some;
+                for (int i = 0; i < count; ++i) {
+                    if (below(4) == 0)
+                        some.append(i);
+                }
+                if (some.isEmpty())
+                    some.append(row);
+                switch (below(9)) {
+                case 0:
+                    document.insertAfter(pergs, row - 1, {QStringLiteral("n%1").arg(++written)});
+                    break;
+                case 1:
+                    if (pergs.totalCount() > some.size())
+                        document.remove(pergs, some);
+                    break;
+                case 2:
+                    pergs.setData(pergs.index(row, 0), QStringLiteral("e%1").arg(++written));
+                    break;
+                case 3:
+                    document.move(pergs, some, below(2) == 0 ? -1 : 1);
+                    break;
+                case 4:
+                    pergs.moveRowsTo(some, below(count + 1));
+                    break;
+                case 5:
+                    if (pergs.totalCount() > some.size()) {
+                        document.cut(pergs, some);
+                        QCOMPARE(document.pasteAfter(pergs, below(pergs.rowCount() + 1) - 1), std::nullopt);
+                    }
+                    break;
+                case 6:
+                    document.duplicate(pergs, some);
+                    break;
+                case 7:
+                    document.undoStack().undo();
+                    break;
+                default:
+                    document.undoStack().redo();
+                }
+            }
+            const QStringList shown = everyPhrase(pergs);
+            QVERIFY2(document.save() == std::nullopt, replay);
+            QStringList expected;
+            for (const QString& phrase : shown)
+                expected.append(
+                    (phrase.startsWith(QLatin1Char('r')) ? QStringLiteral("blob ") : QStringLiteral("text ")) +
+                    QString::fromLatin1(phrase.toUtf8().toHex().toUpper()));
+            QVERIFY2(storedQuestions(database.file()) == expected, replay);
+            QVERIFY2(everyPhrase(pergs) == shown, replay);
+        }
+        QCOMPARE(test::columnOf(database.file(), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    void cancelledSave_data()
+    {
+        QTest::addColumn<int>("answersGiven");
+        QTest::newRow("stopped before the first step") << 0;
+        QTest::newRow("stopped after a thousand rows written") << 1;
+    }
+
+    // A save stopped from its progress writes nothing and keeps the edits, to be saved later.
+    void cancelledSave()
+    {
+        QFETCH(int, answersGiven);
+        test::TempDatabase database(runOfQuestions("1", 3000));
+        const QByteArray before = database.bytes();
+        PhraseDocument document(database.file(), 5000);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QList<int> rows;
+        for (int row = 0; row < 2000; ++row)
+            rows.append(row);
+        document.remove(pergs, rows);
+        QList<std::uint64_t> told;
+        std::uint64_t steps = 0;
+        const auto outcome = document.save([&](std::uint64_t done, std::uint64_t total) {
+            told.append(done);
+            steps = total;
+            return told.size() <= answersGiven;
+        });
+        QCOMPARE(steps, std::uint64_t{2000});
+        QCOMPARE(outcome.kind, PhraseDocument::SaveOutcome::Kind::Cancelled);
+        QCOMPARE(told.size(), answersGiven + 1);
+        QCOMPARE(told.last(), std::uint64_t(1024 * answersGiven));
+        QCOMPARE(database.bytes(), before);
+        QVERIFY(!document.undoStack().isClean());
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(questionsOf(database.file()).first(), QStringLiteral("p2000"));
+        QCOMPARE(questionsOf(database.file()).size(), 1000);
     }
 
     void lengths_data()
@@ -257,7 +627,9 @@ private slots:
         const QStringList changed = test::columnOf(
             database.file(), QStringLiteral("SELECT rowid FROM Pergs WHERE substr(Perg, 1, instr(Perg, ' 0') - 1) <> "
                                             "'Pergunta ' || rowid ORDER BY rowid"));
-        QCOMPARE(changed, (QStringList{"1", "2"}));
+        // The second row goes before the first, to a free rowid; every other row stays where it was.
+        QCOMPARE(changed, (QStringList{"0"}));
+        QCOMPARE(test::columnOf(database.file(), QStringLiteral("SELECT count(*) FROM Pergs")), QStringList{"400000"});
         QCOMPARE(pergs.rowCount(), 100);
     }
 
@@ -670,24 +1042,43 @@ private slots:
         }
     }
 
+    void saveAs_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::newRow("with rows not read yet") << QStringList{};
+        QTest::newRow("after Ctrl+End, with rows never shown") << QStringList{"end"};
+        QTest::newRow("after a save in place that moved the stored values")
+            << QStringList{"insert -1 novo", "save", "remove 0"};
+        QTest::newRow("after Ctrl+End, a move over rows never shown and a save")
+            << QStringList{"end", "down 3", "save", "up 4"};
+    }
+
     // "Salvar como..." writes a new phrase file: the rows as they stand, those not edited byte for
     // byte as stored (whatever they hold), the rows not read yet as well, and the file's look.
     void saveAs()
     {
+        QFETCH(QStringList, first);
         test::TempDatabase database(QStringLiteral(
             "DELETE FROM Pergs; INSERT INTO Pergs(rowid, Perg) VALUES (-5, CAST(X'566F63EA3F' AS TEXT)), "
             "(7, X'00FF00'), (8, 'três'), (9, NULL), (20, 'cinco'), (21, 'seis');"
             "UPDATE Config SET lbl1caption = 'Pergunte!', txtCor = 255, Txtitalic = 1;"));
         const QString file = database.file();
-        const QByteArray before = database.bytes();
         PhraseDocument document(file, 3);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QTemporaryDir elsewhere;
+        // Whatever went before leaves the same rows in the same order.
+        for (const QString& step : first) {
+            if (step == QLatin1String("save"))
+                QCOMPARE(document.save(), std::nullopt);
+            else
+                applyStep(document, pergs, step, elsewhere);
+        }
+        const QByteArray before = database.bytes();
         QVERIFY(document.move(pergs, {0}, 1));
         QVERIFY(pergs.setData(pergs.index(2, 0), QStringLiteral("TRÊS")));
         document.insertAfter(pergs, -1, {QStringLiteral("zero")});
-        QTemporaryDir elsewhere;
         const QString copy = elsewhere.filePath(QStringLiteral("Nova.mdb"));
-        QCOMPARE(document.saveAs(copy), std::nullopt);
+        QCOMPARE(document.saveAs(copy).message, QString());
 
         QCOMPARE(test::columnOf(copy, QStringLiteral("SELECT quote(Perg) FROM Pergs ORDER BY rowid")),
                  (QStringList{"'zero'", "X'00FF00'", "'Voc\xea?'", "'TRÊS'", "NULL", "'cinco'", "'seis'"}));
@@ -715,6 +1106,8 @@ private slots:
                                           << "a lista de perguntas está vazia";
         QTest::newRow("a folder that is not there") << "nowhere"
                                                     << "Não foi possível criar o arquivo";
+        QTest::newRow("a question without a word") << "blank"
+                                                   << "A pergunta 1 está em branco";
     }
 
     // A copy that cannot be made leaves nothing behind, not even in part.
@@ -730,18 +1123,20 @@ private slots:
             for (int row = 0; row < pergs.rowCount(); ++row)
                 rows.append(row);
             document.remove(pergs, rows);
-        } else
+        } else if (edit == QLatin1String("blank"))
+            document.insertAfter(pergs, -1, {QStringLiteral("  ")});
+        else
             QVERIFY(document.move(pergs, {0}, 1));
         QTemporaryDir elsewhere;
         const QString copy = elsewhere.filePath(edit == QLatin1String("nowhere") ? "não/há/Nova.mdb" : "Nova.mdb");
         const auto answer = document.saveAs(copy);
-        QVERIFY(answer);
-        QVERIFY2(answer->contains(refusal), qPrintable(*answer));
+        QCOMPARE(answer.kind, PhraseDocument::SaveOutcome::Kind::Refused);
+        QVERIFY2(answer.message.contains(refusal), qPrintable(answer.message));
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         QVERIFY(!document.undoStack().isClean());
     }
 };
 
-QTEST_GUILESS_MAIN(TestPhraseModel)
+QTEST_MAIN(TestPhraseModel)
 #include "test_phrase_model.moc"
