@@ -2,6 +2,8 @@
 
 #include "Commands.h"
 
+#include "store/Files.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -11,14 +13,14 @@
 namespace kivo::editor {
 
 PhraseDocument::PhraseDocument(const QString& file, int pageSize, QObject* parent)
-    : QObject(parent), list(file.toStdString()), pergs(list, store::PhraseTable::Pergs, undo, pageSize),
-      resps(list, store::PhraseTable::Resps, undo, pageSize)
+    : QObject(parent), list(store::pathFromUtf8(file.toStdString())),
+      pergs(list, store::PhraseTable::Pergs, undo, pageSize), resps(list, store::PhraseTable::Resps, undo, pageSize)
 {
 }
 
 QString PhraseDocument::file() const
 {
-    return QString::fromStdString(list.file().string());
+    return QString::fromStdString(store::utf8(list.file()));
 }
 
 PhraseModel& PhraseDocument::model(store::PhraseTable table)

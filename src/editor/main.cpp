@@ -2,6 +2,7 @@
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "store/Connection.h"
+#include "store/Files.h"
 #include "translations/QtTranslations.h"
 
 #include <QApplication>
@@ -18,7 +19,8 @@ int main(int argc, char** argv)
     window.show();
     // On a display with no window manager nobody else gives the window the keyboard.
     window.activateWindow();
-    window.openFile(
-        QString::fromStdString(kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
+    namespace store = kivo::store;
+    window.openFile(QString::fromStdString(
+        store::utf8(store::phraseFile(store::pathFromUtf8(QApplication::applicationDirPath().toStdString())))));
     return QApplication::exec();
 }

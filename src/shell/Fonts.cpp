@@ -1,5 +1,8 @@
 #include "Fonts.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 namespace kivo::fonts {
 
 namespace {
@@ -12,14 +15,21 @@ constexpr int MsSansSerifStretch = 95;
 void installStandIns()
 {
     // Metric-compatible faces where there are some; the stretch below narrows the one that is not.
-    QFont::insertSubstitution(MsSansSerif, QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    // Only for a font that is missing: Windows has its own.
+    const QStringList installed = QFontDatabase::families();
+    const auto standIn = [&](const QString& name, const QString& face) {
+        if (!installed.contains(name, Qt::CaseInsensitive))
+            QFont::insertSubstitution(name, face);
+    };
+    standIn(MsSansSerif, QStringLiteral("Liberation Sans"));
+    standIn(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    standIn(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
 }
 
 void fitStandIn(QFont& font)
 {
-    const bool standIn = font.family().compare(MsSansSerif, Qt::CaseInsensitive) == 0;
+    const bool standIn =
+        font.family().compare(MsSansSerif, Qt::CaseInsensitive) == 0 && !QFont::substitutes(MsSansSerif).isEmpty();
     font.setStretch(standIn ? MsSansSerifStretch : int(QFont::AnyStretch));
 }
 

@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "Files.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -52,7 +54,7 @@ fs::path phraseFile(const fs::path& directory)
     std::vector<std::string> matches;
     const std::string wanted = lower(PhraseFileName);
     for (const auto& entry : fs::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = utf8(entry.path().filename());
         if (lower(name) == wanted)
             matches.push_back(name);
     }
@@ -167,7 +169,7 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
     const int flags =
         (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW;
     sqlite3* opened = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &opened, flags, nullptr);
+    const int rc = sqlite3_open_v2(utf8(path).c_str(), &opened, flags, nullptr);
     db.reset(opened);
     if (rc != SQLITE_OK)
         fail("Não foi possível abrir o banco de dados " + where() + ": " + message(rc) + ".");
@@ -268,7 +270,7 @@ int Connection::progress(void* connection)
 
 std::string Connection::where() const
 {
-    return "\"" + path.string() + "\"";
+    return "\"" + utf8(path) + "\"";
 }
 
 std::string Connection::message(int rc) const

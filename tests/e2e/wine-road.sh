@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Windows program under wine on a private X display, from its zip unpacked into a folder whose
+# name has accents and a space: the trick with real keys and the answer it uncovers; the hidden
+# entry, "Negrito" ticked by a click and "Sim"; the credits and their OK; the program's end; then
+# the phrase editor on the same file, a question added, moved to the top and saved.
+# Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE (WINEPREFIX as the caller set it up)
+zip=$1
+source "$(dirname "$0")/lib.sh" /dev/null "" "$2" "$3"
+
+ORACLE="É só perguntar que eu adivinho"
+question="Quem vai ganhar o jogo de hoje"
+app="$WORK/João/Área de Trabalho/Kivo"
+mkdir -p "$(dirname "$app")"
+unzip -q "$zip" -d "$(dirname "$app")"
+mv "$(dirname "$app")/$(basename "$zip" .zip)" "$app"
+for f in Kivo.exe kivo-frases.exe Kivo.mdb Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    [ -f "$app/$f" ] || fail "$f is not in the zip"
+done
+for exe in Kivo.exe kivo-frases.exe; do
+    x86_64-w64-mingw32-objdump -p "$app/$exe" | grep -q "^Subsystem.*(Windows GUI)" || fail "$exe is not a GUI program"
+done
+strings -e l "$app/Kivo.exe" | grep -qx "Velmora" || fail "Kivo.exe carries no version information"
+
+start_program() {
+    (cd "$app" && exec env "$@" wine Kivo.exe) >"$WORK/kivo.log" 2>&1 &
+    APP_PID=$!
+}
+
+# 1. The trick, and the oracle kept off the task bar by its hidden owner.
+start_program
+oracle=$(wait_window "$ORACLE")
+[[ $(xprop -id "$oracle" _NET_WM_STATE) == *_NET_WM_STATE_SKIP_TASKBAR* ]] ||
+    fail "the oracle is on the task bar: $(xprop -id "$oracle" _NET_WM_STATE)"
+xdotool windowfocus --sync "$oracle"
+click_at "$oracle" 3000 5580
+perform_trick "$oracle"
+
+# 2. The hidden entry, "Negrito" ticked by a click, the pages walked, "Sim".
+wizard=$(open_wizard "$oracle")
+[[ $(xprop -id "$wizard" _NET_WM_STATE) != *SKIP_TASKBAR* ]] || fail "the wizard is kept off the task bar"
+sleep 0.3
+shot_window "$wizard" wizard-page1
+tick_bold_to_last_page "$wizard"
+shot_window "$wizard" wizard-page4
+save_wizard "$wizard"
+
+# 3. The credits and their OK; the look saved into the file in the accented folder.
+credits=$(wait_window "CRÉDITOS")
+[ "$(sqlite3 "$app/Kivo.mdb" "SELECT lbl1bold FROM Config")" = "-1" ] || fail "the wizard did not save into $app"
+sleep 2 # the opening sequence plays
+shot_window "$credits" credits
+click_at "$credits" $((5160 + 457)) $((5280 + 202)) # "OK"
+wait_gone "CRÉDITOS"
+"$XCLOSE" "$oracle"
+wait_exit
+[ "$EXIT_STATUS" -eq 0 ] || fail "Kivo.exe ended with status $EXIT_STATUS"
+
+# 4. The phrase editor on the same file.
+(cd "$app" && exec wine kivo-frases.exe) >"$WORK/kivo-frases.log" 2>&1 &
+APP_PID=$!
+editor=$(wait_window "Frases do Kivo")
+xdotool windowfocus --sync "$editor"
+xdotool key Insert
+xdotool type --delay 30 "$question"
+xdotool key Return ctrl+Up
+sleep 0.3
+/usr/bin/import -window "$editor" "$ARTIFACTS/editor.png"
+xdotool key ctrl+s
+sleep 0.5
+first=$(sqlite3 "$app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
+[ "$first" = "$question" ] || fail "the editor did not save the question: the first one is '$first'"
+xdotool key ctrl+q
+wait_exit
+[ "$EXIT_STATUS" -eq 0 ] || fail "kivo-frases.exe ended with status $EXIT_STATUS"
+echo "1 passed, 0 failed"
