@@ -5,8 +5,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <windows.h>
-
 namespace kivo {
 
 namespace {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program under wine on a private X display, from its zip unpacked into a folder whose
 # name has accents and a space: the trick with real keys and the answer it uncovers; the hidden
-# entry, "Negrito" ticked by a click and "Sim"; the credits and their OK; the program's end; then
-# the phrase editor on the same file, a question added, moved to the top and saved.
+# entry, "Negrito" ticked by a click and "Sim"; the credits and their OK; keys typed into the
+# oracle afterwards; the program's end; then the phrase editor on the same file, a question added,
+# moved to the top and saved.
 # Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE (WINEPREFIX as the caller set it up)
 zip=$1
 source "$(dirname "$0")/lib.sh" /dev/null "" "$2" "$3"
@@ -52,6 +53,12 @@ sleep 2 # the opening sequence plays
 shot_window "$credits" credits
 click_at "$credits" $((5160 + 457)) $((5280 + 202)) # "OK"
 wait_gone "CRÉDITOS"
+# The oracle has the keyboard again, as its owner is never shown to take it.
+xdotool type --delay 40 "abc"
+sleep 0.3
+shot "$oracle" box-typed 120 5400 6135 375
+[ "$(pixels_differ box-empty box-typed)" -gt 50 ] || fail "the keys typed after the credits did not reach the oracle"
+shot_window "$oracle" oracle-after
 "$XCLOSE" "$oracle"
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "Kivo.exe ended with status $EXIT_STATUS"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -10,23 +10,14 @@ namespace kivo {
 
 namespace {
 
-[[noreturn]] void unreadable(const std::string& what)
+MEMORYSTATUSEX memoryStatus()
 {
-    throw std::runtime_error("Não foi possível ler " + what + " do Windows (erro " + std::to_string(GetLastError()) +
-                             ")");
-}
-
-// A process may hold this many GDI objects, and as many USER objects, unless the machine's
-// registry says otherwise: the heaps whose free share the old system called its resources.
-DWORD handleQuota(const wchar_t* name)
-{
-    DWORD quota = 0;
-    DWORD size = sizeof(quota);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows", name,
-                     RRF_RT_REG_DWORD, nullptr, &quota, &size) != ERROR_SUCCESS ||
-        quota == 0)
-        return 10000;
-    return quota;
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status) || status.ullTotalPageFile == 0)
+        throw std::runtime_error("Não foi possível ler a memória livre do Windows (erro " +
+                                 std::to_string(GetLastError()) + ")");
+    return status;
 }
 
 } // namespace
@@ -40,25 +31,17 @@ std::uint32_t MachineSystemInfo::GetWinFlags()
 // The physical memory free now, as Windows counts it for its own figures.
 std::int64_t MachineSystemInfo::GetFreeSpace()
 {
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof(status);
-    if (!GlobalMemoryStatusEx(&status))
-        unreadable("a memória livre");
-    return static_cast<std::int64_t>(status.ullAvailPhys);
+    return static_cast<std::int64_t>(memoryStatus().ullAvailPhys);
 }
 
-// The free share of this process's GDI and USER handle quotas, whichever is fuller.
+// The free share of the commit limit, what every program's memory draws on system-wide and what
+// runs out, as the old system's resource heaps could.
 std::int16_t MachineSystemInfo::GetFreeSystemResources()
 {
-    const HANDLE self = GetCurrentProcess();
-    SetLastError(ERROR_SUCCESS);
-    const DWORD gdi = GetGuiResources(self, GR_GDIOBJECTS);
-    const DWORD user = GetGuiResources(self, GR_USEROBJECTS);
-    if (gdi == 0 && user == 0 && GetLastError() != ERROR_SUCCESS)
-        unreadable("os recursos do sistema");
-    const double used = std::max(static_cast<double>(gdi) / handleQuota(L"GDIProcessHandleQuota"),
-                                 static_cast<double>(user) / handleQuota(L"USERProcessHandleQuota"));
-    return static_cast<std::int16_t>(std::clamp(100.0 - 100.0 * used + 0.5, 0.0, 100.0));
+    const MEMORYSTATUSEX status = memoryStatus();
+    const double free =
+        100.0 * static_cast<double>(status.ullAvailPageFile) / static_cast<double>(status.ullTotalPageFile);
+    return static_cast<std::int16_t>(std::lround(free));
 }
 
 } // namespace kivo
