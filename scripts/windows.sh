@@ -34,8 +34,9 @@ deps() {
     "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Only what the program uses: Core, Gui, Widgets and Test, the windows and offscreen platforms,
-# PNG built in, Fusion built in; the bundled zlib, libpng, harfbuzz and pcre2 of Qt's own source.
+# Only what the program uses: Core, Gui, Widgets and Test, the windows platform and the offscreen
+# one of the tests (which draws with FreeType), PNG and Fusion built in; the bundled zlib, libpng,
+# freetype, harfbuzz and pcre2 of Qt's own source.
 # Debian's source leaves out the non-free tablet header, so tablet events are off. Qt does not
 # infer two switches: without OpenGL its dynamic loading is off, and without Direct2D the
 # DirectWrite font database (GDI's, the default, serves).
@@ -43,12 +44,12 @@ qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLE
             -DQT_QMAKE_TARGET_MKSPEC=win32-g++
             -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_dbus=OFF
             -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
-            -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_freetype=OFF -DFEATURE_direct2d=OFF
+            -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_direct2d=OFF
             -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_style_windowsvista=OFF
             -DFEATURE_dynamicgl=OFF -DFEATURE_directwrite3=OFF -DFEATURE_tabletevent=OFF
             -DFEATURE_androiddeployqt=OFF
-            -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_harfbuzz=OFF
-            -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF)
+            -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
+            -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF)
 sqlite_flags=(-O2 -DSQLITE_THREADSAFE=1 -DSQLITE_SECURE_DELETE -DSQLITE_LIKE_DOESNT_MATCH_BLOBS
               -DSQLITE_OMIT_LOAD_EXTENSION)
 

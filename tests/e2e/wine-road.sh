@@ -4,9 +4,15 @@
 # entry, "Negrito" ticked by a click and "Sim"; the credits and their OK; keys typed into the
 # oracle afterwards; the program's end; then the phrase editor on the same file, a question added,
 # moved to the top and saved.
-# Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE (WINEPREFIX as the caller set it up)
+# Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE
 zip=$1
 source "$(dirname "$0")/lib.sh" /dev/null "" "$2" "$3"
+
+# A wine prefix of its own, booted on this display: wine's desktop process serves every program of
+# a prefix with the display it was started on, and the headless tests have none.
+export WINEPREFIX="$WORK/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wine did not boot: $(cat "$WORK/wineboot.log")"
 
 ORACLE="É só perguntar que eu adivinho"
 question="Quem vai ganhar o jogo de hoje"
@@ -19,9 +25,9 @@ for f in Kivo.exe kivo-frases.exe Kivo.mdb Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
     [ -f "$app/$f" ] || fail "$f is not in the zip"
 done
 for exe in Kivo.exe kivo-frases.exe; do
-    x86_64-w64-mingw32-objdump -p "$app/$exe" | grep -q "^Subsystem.*(Windows GUI)" || fail "$exe is not a GUI program"
+    [[ $(x86_64-w64-mingw32-objdump -p "$app/$exe") == *"(Windows GUI)"* ]] || fail "$exe is not a GUI program"
+    [[ $(strings -e l "$app/$exe") == *Velmora* ]] || fail "$exe carries no version information"
 done
-strings -e l "$app/Kivo.exe" | grep -qx "Velmora" || fail "Kivo.exe carries no version information"
 
 start_program() {
     (cd "$app" && exec env "$@" wine Kivo.exe) >"$WORK/kivo.log" 2>&1 &
@@ -77,7 +83,8 @@ xdotool key ctrl+s
 sleep 0.5
 first=$(sqlite3 "$app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
 [ "$first" = "$question" ] || fail "the editor did not save the question: the first one is '$first'"
-xdotool key ctrl+q
+# Windows has no quit key of its own: the window closes with Alt+F4.
+xdotool key alt+F4
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "kivo-frases.exe ended with status $EXIT_STATUS"
 echo "1 passed, 0 failed"

@@ -15,7 +15,9 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
 #include <sys/fsuid.h>
+#endif
 
 using namespace kivo;
 using editor::PhraseDocument;
@@ -27,6 +29,17 @@ using test::questionsOf;
 namespace {
 
 const QStringList Five = {"um", "dois", "três", "quatro", "cinco"};
+
+// Root writes through any file mode on Linux, so the test acts as another user there, who can only
+// read the file. Windows' read-only attribute holds for everybody.
+void actAsAnotherUser(bool on)
+{
+#ifdef Q_OS_LINUX
+    setfsuid(on ? 65534 : 0);
+#else
+    Q_UNUSED(on);
+#endif
+}
 
 // SQL that leaves the questions `texts` at the rowids `rowids` (1, 2, 3... when none are given).
 QString questions(const QStringList& texts, QList<qint64> rowids = {})
@@ -450,12 +463,11 @@ private slots:
             QFile::setPermissions(database.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                       QFile::ExeOther);
-            // Root writes through any file mode; as another user the file can only be read.
-            setfsuid(65534);
+            actAsAnotherUser(true);
         }
         PhraseDocument document(file);
         if (readOnly)
-            setfsuid(0);
+            actAsAnotherUser(false);
         for (PhraseTable table : {PhraseTable::Pergs, PhraseTable::Resps}) {
             PhraseModel& model = document.model(table);
             const bool all = edit == (table == PhraseTable::Pergs ? "remove questions" : "remove answers");

@@ -1,6 +1,8 @@
 #include "SystemInfo.h"
 
 #include <windows.h>
+// The 16-bit routine's name, which the header still maps to a constant.
+#undef GetFreeSpace
 
 #include <cmath>
 #include <stdexcept>
