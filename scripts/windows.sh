@@ -50,8 +50,14 @@ qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLE
             -DFEATURE_androiddeployqt=OFF
             -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
             -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF)
-sqlite_flags=(-O2 -DSQLITE_THREADSAFE=1 -DSQLITE_SECURE_DELETE -DSQLITE_LIKE_DOESNT_MATCH_BLOBS
-              -DSQLITE_OMIT_LOAD_EXTENSION)
+# Debian's own build options of the library, less extension loading, which the program never does.
+sqlite_flags=(-O2 -fno-strict-aliasing -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3
+              -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1
+              -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_OMIT_LOOKASIDE=1 -DSQLITE_ENABLE_DBSTAT_VTAB
+              -DSQLITE_ALLOW_ROWID_IN_VIEW -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_ENABLE_JSON1
+              -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1 -DSQLITE_USE_URI=1 -DSQLITE_MAX_SCHEMA_RETRY=25
+              -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_ENABLE_SESSION -DSQLITE_ENABLE_STMTVTAB
+              -DSQLITE_MAX_VARIABLE_NUMBER=250000 -DSQLITE_OMIT_LOAD_EXTENSION)
 
 # The cache key: the version, the options, the toolchain file and the compiler.
 key() {
@@ -99,7 +105,8 @@ sqlite() {
         src=$(sources sqlite3)
         echo "Building SQLite $version for Windows into $prefix (once)" >&2
         rm -rf "$prefix" "$prefix.build" && mkdir -p "$prefix.build" "$prefix/include" "$prefix/lib"
-        (cd "$prefix.build" && "$src/configure" --quiet >&2 && make -s sqlite3.c >&2)
+        # Full-text search version 5 joins the amalgamation only when configured in, as Debian does.
+        (cd "$prefix.build" && "$src/configure" --quiet --enable-fts5 >&2 && make -s sqlite3.c >&2)
         x86_64-w64-mingw32-gcc-posix "${sqlite_flags[@]}" -c "$prefix.build/sqlite3.c" -o "$prefix.build/sqlite3.o"
         x86_64-w64-mingw32-ar rcs "$prefix/lib/libsqlite3.a" "$prefix.build/sqlite3.o"
         cp "$prefix.build/sqlite3.h" "$prefix/include/"
@@ -131,6 +138,11 @@ build() {
     qt=$(qt)
     sqlite=$(sqlite)
     wine_prefix "$qt/bin"
+    # A build folder made against another Qt or SQLite forgets where it found them.
+    if [ "$(cat "$dir/windows-prefixes" 2>/dev/null)" != "$qt $sqlite" ]; then
+        rm -f "$dir/CMakeCache.txt"
+        mkdir -p "$dir" && echo "$qt $sqlite" >"$dir/windows-prefixes"
+    fi
     cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$qt;$sqlite" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKIVO_QT_TRANSLATIONS=/usr/share/qt6/translations \

@@ -4,6 +4,7 @@
 
 #include "store/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -20,7 +21,7 @@ PhraseDocument::PhraseDocument(const QString& file, int pageSize, QObject* paren
 
 QString PhraseDocument::file() const
 {
-    return QString::fromStdString(store::utf8(list.file()));
+    return QDir::fromNativeSeparators(QString::fromStdString(store::utf8(list.file())));
 }
 
 PhraseModel& PhraseDocument::model(store::PhraseTable table)

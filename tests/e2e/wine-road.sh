@@ -57,7 +57,13 @@ credits=$(wait_window "CRÉDITOS")
 [ "$(sqlite3 "$app/Kivo.mdb" "SELECT lbl1bold FROM Config")" = "-1" ] || fail "the wizard did not save into $app"
 sleep 2 # the opening sequence plays
 shot_window "$credits" credits
-click_at "$credits" $((5160 + 457)) $((5280 + 202)) # "OK"
+# "OK" shows once the opening sequence has played, later on a loaded machine: clicked again, as
+# a person would, until the window goes.
+for _ in $(seq 20); do
+    click_at "$credits" $((5160 + 457)) $((5280 + 202))
+    sleep 0.5
+    xdotool search --onlyvisible --name "CRÉDITOS" >/dev/null 2>&1 || break
+done
 wait_gone "CRÉDITOS"
 # The oracle has the keyboard again, as its owner is never shown to take it.
 xdotool type --delay 40 "abc"

@@ -38,6 +38,13 @@ void TempDatabase::execOn(const QString& file, const QString& sql)
     sqlite3_close(db);
 }
 
+bool fileSystemIgnoresCase()
+{
+    QTemporaryDir probe;
+    QFile(probe.filePath(QStringLiteral("a"))).open(QIODevice::WriteOnly);
+    return QFile::exists(probe.filePath(QStringLiteral("A")));
+}
+
 QStringList TempDatabase::row(const QString& sql) const
 {
     sqlite3* db = nullptr;

@@ -29,6 +29,10 @@ private:
     QString path;
 };
 
+// Whether the temporary folder's file system takes two spellings of a name for one file, as
+// Windows' does.
+bool fileSystemIgnoresCase();
+
 // The seed of a randomised test: KIVO_SEED when it is set, to replay a failure, else a fresh one.
 quint32 testSeed();
 

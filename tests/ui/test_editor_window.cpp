@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -277,7 +278,8 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), editor.view("questionsView"));
         } else {
             QCOMPARE(editor.dialogs.told.size(), 1);
-            QVERIFY2(editor.dialogs.told[0].startsWith(refusal.arg(other.file())), qPrintable(editor.dialogs.told[0]));
+            QVERIFY2(editor.dialogs.told[0].startsWith(refusal.arg(QDir::toNativeSeparators(other.file()))),
+                     qPrintable(editor.dialogs.told[0]));
             QCOMPARE(editor.window.document()->file(), first);
             QCOMPARE(editor.shown(), Five);
         }
@@ -322,7 +324,7 @@ private slots:
         QVERIFY(window.openFile(database.file()));
         QCOMPARE(dialogs.told.size(), 1);
         QCOMPARE(dialogs.told[0], window.document()->model(PhraseTable::Pergs).damage());
-        QVERIFY(dialogs.told[0].contains(database.file()));
+        QVERIFY(dialogs.told[0].contains(QDir::toNativeSeparators(database.file())));
     }
 
     void emptyListIsNotSaved()

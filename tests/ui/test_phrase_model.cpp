@@ -5,6 +5,7 @@
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -403,7 +404,8 @@ private slots:
         } catch (const store::StoreError& error) {
             const QString message = QString::fromStdString(error.what());
             QVERIFY2(!refusedOpening.isEmpty(), qPrintable(message));
-            QVERIFY2(message.contains(refusedOpening) && message.contains(file), qPrintable(message));
+            QVERIFY2(message.contains(refusedOpening) && message.contains(QDir::toNativeSeparators(file)),
+                     qPrintable(message));
         }
         QCOMPARE(document == nullptr, !refusedOpening.isEmpty());
         if (document) {
@@ -422,7 +424,8 @@ private slots:
                 QCOMPARE(answersOf(file), answers);
             } else {
                 QVERIFY(answer);
-                QVERIFY2(answer->contains(refusedSave) && answer->contains(file), qPrintable(*answer));
+                QVERIFY2(answer->contains(refusedSave) && answer->contains(QDir::toNativeSeparators(file)),
+                         qPrintable(*answer));
                 QVERIFY(!document->undoStack().isClean());
             }
         }
@@ -464,6 +467,11 @@ private slots:
                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                       QFile::ExeOther);
             actAsAnotherUser(true);
+            if (QFile(file).open(QIODevice::ReadWrite)) {
+                actAsAnotherUser(false);
+                QSKIP("Nothing here keeps the file read-only: wine holds Windows' read-only attribute as the "
+                      "file's mode bits, which root writes through.");
+            }
         }
         PhraseDocument document(file);
         if (readOnly)
@@ -491,7 +499,7 @@ private slots:
         }
         QVERIFY(answer);
         QVERIFY2(answer->contains(refusal), qPrintable(*answer));
-        QVERIFY(answer->contains(file));
+        QVERIFY(answer->contains(QDir::toNativeSeparators(file)));
         QCOMPARE(database.bytes(), before);
         QVERIFY(!document.undoStack().isClean());
         QCOMPARE(document.model(PhraseTable::Pergs).rowCount(), questionsLeft);

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "windows/oracle/Form1.h"
 
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -459,8 +460,9 @@ private slots:
             oracle.f->Form_Activate();
         const auto& shown = oracle.program.dialogs.messages;
         QCOMPARE(shown.size(), 1);
-        for (const QString& part : {QStringLiteral("tabela Config"), oracle.program.database.file(),
-                                    QStringLiteral("passa do limite"), QStringLiteral("aparência")})
+        for (const QString& part :
+             {QStringLiteral("tabela Config"), QDir::toNativeSeparators(oracle.program.database.file()),
+              QStringLiteral("passa do limite"), QStringLiteral("aparência")})
             QVERIFY2(shown[0].prompt.contains(part), qPrintable(shown[0].prompt));
         QCOMPARE(oracle.f->lbl->getCaption(), QString("Faça aqui a sua Pergunta..."));
         QCOMPARE(oracle.f->cmdPerg->getCaption(), QString("&Já"));

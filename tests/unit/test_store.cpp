@@ -161,11 +161,9 @@ private slots:
         }
         // Where the file system ignores case, as Windows' does, "Kivo.mdb" as spelled is there
         // whenever any spelling is, and it is that same file.
-        QTemporaryDir probe;
-        QFile(probe.filePath(QStringLiteral("a"))).open(QIODevice::WriteOnly);
-        const bool ignoresCase = QFile::exists(probe.filePath(QStringLiteral("A")));
         const std::filesystem::path folder = dir.path().toStdString();
-        QCOMPARE(phraseFile(folder), folder / (ignoresCase ? std::string("Kivo.mdb") : chosen.toStdString()));
+        QCOMPARE(phraseFile(folder),
+                 folder / (test::fileSystemIgnoresCase() ? std::string("Kivo.mdb") : chosen.toStdString()));
     }
 
     // The program folder may be anybody's, such as "C:\Users\João\Área de Trabalho\Kivo": its path
