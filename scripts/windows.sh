@@ -65,23 +65,25 @@ key() {
         sha256sum | cut -c1-12
 }
 
-# sources NAME: Debian's source package NAME unpacked once under the cache; prints its folder.
+# sources NAME VERSION: Debian's source package NAME at the VERSION installed here (so Qt's source
+# matches the host's Qt tools), unpacked once under the cache; prints its folder.
 sources() {
-    local dir="$cache/src/$1"
+    local dir="$cache/src/$1-$2"
     if [ ! -f "$dir/.done" ]; then
         rm -rf "$dir" && mkdir -p "$dir"
-        (cd "$dir" && apt-get source -qq "$1" >&2)
+        (cd "$dir" && apt-get source -qq "$1=$2" >&2)
         touch "$dir/.done"
     fi
     find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n1
 }
 
 qt() {
-    local version src prefix
-    version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/+.*//')
+    local package version src prefix
+    package=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+    version=${package%%+*}
     prefix="$cache/qt-$version-mingw-$(key "$version" "${qt_options[@]}")"
     if [ ! -f "$prefix/.done" ]; then
-        src=$(sources qt6-base)
+        src=$(sources qt6-base "$package")
         echo "Building Qt $version for Windows into $prefix (once)" >&2
         # An interrupted build of the same options goes on where it stopped.
         rm -rf "$prefix"
@@ -102,7 +104,7 @@ sqlite() {
     version=$(dpkg-query -W -f='${Version}' libsqlite3-dev)
     prefix="$cache/sqlite-$version-mingw-$(key "$version" "${sqlite_flags[@]}")"
     if [ ! -f "$prefix/.done" ]; then
-        src=$(sources sqlite3)
+        src=$(sources sqlite3 "$version")
         echo "Building SQLite $version for Windows into $prefix (once)" >&2
         rm -rf "$prefix" "$prefix.build" && mkdir -p "$prefix.build" "$prefix/include" "$prefix/lib"
         # Full-text search version 5 joins the amalgamation only when configured in, as Debian does.
