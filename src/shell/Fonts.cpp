@@ -15,10 +15,11 @@ constexpr int MsSansSerifStretch = 95;
 void installStandIns()
 {
     // Metric-compatible faces where there are some; the stretch below narrows the one that is not.
-    // Only for a font that is missing: Windows has its own.
+    // Only for a font that is missing, and by a face that is there: Windows has its own fonts, and
+    // its font mapper answers for a name better than a face it does not have.
     const QStringList installed = QFontDatabase::families();
     const auto standIn = [&](const QString& name, const QString& face) {
-        if (!installed.contains(name, Qt::CaseInsensitive))
+        if (!installed.contains(name, Qt::CaseInsensitive) && installed.contains(face, Qt::CaseInsensitive))
             QFont::insertSubstitution(name, face);
     };
     standIn(MsSansSerif, QStringLiteral("Liberation Sans"));

@@ -5,8 +5,8 @@
 // The windows name the fonts of the original desktop; faces installed here stand in for them.
 namespace kivo::fonts {
 
-// Maps each font name of the layout that is not installed to its stand-in, for every font the
-// program makes.
+// Maps each font name of the layout that is not installed to its stand-in where that is, for
+// every font the program makes.
 void installStandIns();
 
 // Draws `font` as wide as the face it stands for. Liberation Sans keeps the heights of MS Sans
