@@ -2,10 +2,11 @@
 BUILD ?= build
 SANITIZED ?= build-asan
 FUZZ ?= build-fuzz
+WINDOWS ?= build-windows
 JOBS  ?= $(shell nproc)
 FUZZ_SECONDS ?= 45
 
-.PHONY: deps test-deps build run test tidy test-sanitized fuzz bench clean
+.PHONY: deps test-deps build run test tidy test-sanitized fuzz bench windows test-windows clean
 
 # What building and running need; the test bench (displays, window managers, Clang) comes with the
 # targets that use it.
@@ -26,7 +27,7 @@ run: build
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory tidy fuzz test-sanitized
+	@$(MAKE) --no-print-directory tidy fuzz test-sanitized test-windows
 
 # clang-tidy over src/ with the checks of .clang-tidy, from the build's compile_commands.json.
 tidy: test-deps build
@@ -55,5 +56,14 @@ bench: test-deps
 	cmake --build $(BUILD) -j $(JOBS)
 	bench/run.sh $(BUILD)
 
+# The portable Windows zip, $(WINDOWS)/Kivo-<version>-win64.zip, cross-built here (scripts/windows.sh).
+windows: deps
+	@JOBS=$(JOBS) scripts/windows.sh $(WINDOWS)
+
+# The Windows build's unit and ui suites under wine, and its road on a private X display, which
+# reads the windows with the X tools of $(BUILD).
+test-windows: test-deps build
+	@JOBS=$(JOBS) scripts/windows.sh test $(WINDOWS) $(CURDIR)/$(BUILD)/tests
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(FUZZ)
+	rm -rf $(BUILD) $(SANITIZED) $(FUZZ) $(WINDOWS)

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     kivo::Application app(argc, argv);
     kivo::QtFormDialogs dialogs;
     kivo::QtScreenFonts fonts;
-    kivo::LinuxSystemInfo systemInfo;
+    kivo::MachineSystemInfo systemInfo;
     kivo::FormManager forms(dialogs, fonts, QCoreApplication::applicationDirPath());
     kivo::registerForms(forms, systemInfo);
     return app.run(forms, kivo::formNames::Form1);

@@ -1,4 +1,6 @@
 // Writes a fresh SQLite database from SQL source files: mkdb OUT.mdb FILE.sql...
+#include "store/Files.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -36,5 +38,10 @@ int main(int argc, char** argv)
     }
     sqlite3_close(db);
     // Replaced whole, so a failed build never leaves half a database beside the program.
-    return std::rename(tmp.c_str(), out.c_str()) == 0 ? 0 : 1;
+    namespace store = kivo::store;
+    if (const std::error_code error = store::replaceFile(store::pathFromUtf8(tmp), store::pathFromUtf8(out))) {
+        std::fprintf(stderr, "mkdb: %s: %s\n", out.c_str(), error.message().c_str());
+        return 1;
+    }
+    return 0;
 }

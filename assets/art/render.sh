@@ -58,6 +58,8 @@ done
 
 # --- the phrase editor's icon: 48 px, full colour, for the desktop menus -----
 svg kivo-frases.svg 48 48 "$OUT/kivo-frases.png"
+# and the Windows program's icon, at the sizes Explorer and the task bar ask for
+$IM "$OUT/kivo-frases.png" -define icon:auto-resize=48,32,16 "$OUT/kivo-frases.ico"
 
 # --- logo: strictly black and white, 1 bit -------------------------------
 svg logo.svg 871 744 "$TMP/logo.png"

@@ -2,6 +2,8 @@
 
 #include "Commands.h"
 
+#include "store/Files.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -11,20 +13,19 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
-#include <filesystem>
 #include <utility>
 
 namespace kivo::editor {
 
 PhraseDocument::PhraseDocument(const QString& file, int pageSize, QObject* parent)
-    : QObject(parent), list(file.toStdString()), pergs(list, store::PhraseTable::Pergs, undo, pageSize),
-      resps(list, store::PhraseTable::Resps, undo, pageSize)
+    : QObject(parent), list(store::pathFromUtf8(file.toStdString())),
+      pergs(list, store::PhraseTable::Pergs, undo, pageSize), resps(list, store::PhraseTable::Resps, undo, pageSize)
 {
 }
 
 QString PhraseDocument::file() const
 {
-    return QString::fromStdString(list.file().string());
+    return QDir::fromNativeSeparators(QString::fromStdString(store::utf8(list.file())));
 }
 
 PhraseModel& PhraseDocument::model(store::PhraseTable table)
@@ -307,12 +308,12 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path)
     made.setPermissions(target.exists() ? target.permissions()
                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     try {
-        list.saveCopy(pergs, resps, made.fileName().toStdString(), schema.readAll().toStdString());
+        list.saveCopy(pergs, resps, store::pathFromUtf8(made.fileName().toStdString()), schema.readAll().toStdString());
     } catch (const store::StoreError& error) {
         return {Kind::Refused, QString::fromStdString(error.what())};
     }
-    std::error_code error;
-    std::filesystem::rename(made.fileName().toStdString(), target.absoluteFilePath().toStdString(), error);
+    const std::error_code error = store::replaceFile(store::pathFromUtf8(made.fileName().toStdString()),
+                                                     store::pathFromUtf8(target.absoluteFilePath().toStdString()));
     if (error)
         return {Kind::Refused,
                 QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")

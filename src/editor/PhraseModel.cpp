@@ -190,7 +190,7 @@ void PhraseModel::readTexts(std::size_t row, std::size_t limit) const
     const auto before = std::lower_bound(readRowids.begin(), readRowids.end(), from) - readRowids.begin();
     setDamage(before, page.failure ? QString::fromStdString(*page.failure)
                                    : QStringLiteral("Ela foi apagada do arquivo \"%1\" por outro programa.")
-                                         .arg(QString::fromStdString(list.file().string())));
+                                         .arg(QString::fromStdString(store::utf8(list.file()))));
     // Told once the view has done painting, whose reading found it.
     QMetaObject::invokeMethod(const_cast<PhraseModel*>(this), &PhraseModel::tellDamage, Qt::QueuedConnection);
 }

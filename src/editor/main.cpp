@@ -3,6 +3,7 @@
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "store/Connection.h"
+#include "store/Files.h"
 #include "translations/QtTranslations.h"
 
 #include <QApplication>
@@ -20,10 +21,10 @@ int main(int argc, char** argv)
     window.show();
     // On a display with no window manager nobody else gives the window the keyboard.
     window.activateWindow();
+    namespace store = kivo::store;
     const QStringList arguments = QApplication::arguments();
-    window.openFile(arguments.size() > 1
-                        ? QFileInfo(arguments[1]).absoluteFilePath()
-                        : QString::fromStdString(
-                              kivo::store::phraseFile(QApplication::applicationDirPath().toStdString()).string()));
+    window.openFile(arguments.size() > 1 ? QFileInfo(arguments[1]).absoluteFilePath()
+                                         : QString::fromStdString(store::utf8(store::phraseFile(store::pathFromUtf8(
+                                               QApplication::applicationDirPath().toStdString())))));
     return QApplication::exec();
 }

@@ -12,12 +12,6 @@
 
 namespace kivo {
 
-void choosePlatform()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-}
-
 void applyPlatformLook()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

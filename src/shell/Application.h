@@ -26,7 +26,7 @@ private:
 // The platform Qt runs on, when the user has chosen none, before the application is built: X11,
 // Xwayland included, and native Wayland only where there is no X display. Under native Wayland the
 // program could neither place its windows, nor keep two of them off the task bar, nor know which
-// one is active. The one thing the program reads from its environment.
+// one is active. The one thing the program reads from its environment. On Windows, Qt's own.
 void choosePlatform();
 
 // Shared by the program and the tests, so both draw with the same look and fonts.

@@ -1,5 +1,8 @@
 #include "Fonts.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 namespace kivo::fonts {
 
 namespace {
@@ -12,14 +15,22 @@ constexpr int MsSansSerifStretch = 95;
 void installStandIns()
 {
     // Metric-compatible faces where there are some; the stretch below narrows the one that is not.
-    QFont::insertSubstitution(MsSansSerif, QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    // Only for a font that is missing, and by a face that is there: Windows has its own fonts, and
+    // its font mapper answers for a name better than a face it does not have.
+    const QStringList installed = QFontDatabase::families();
+    const auto standIn = [&](const QString& name, const QString& face) {
+        if (!installed.contains(name, Qt::CaseInsensitive) && installed.contains(face, Qt::CaseInsensitive))
+            QFont::insertSubstitution(name, face);
+    };
+    standIn(MsSansSerif, QStringLiteral("Liberation Sans"));
+    standIn(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    standIn(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
 }
 
 void fitStandIn(QFont& font)
 {
-    const bool standIn = font.family().compare(MsSansSerif, Qt::CaseInsensitive) == 0;
+    const bool standIn =
+        font.family().compare(MsSansSerif, Qt::CaseInsensitive) == 0 && !QFont::substitutes(MsSansSerif).isEmpty();
     font.setStretch(standIn ? MsSansSerifStretch : int(QFont::AnyStretch));
 }
 

@@ -10,7 +10,8 @@ class QWidget;
 namespace kivo {
 
 // What the forms need of the desktop that Qt has no call for. On X11, Xwayland included, it goes
-// through the connection Qt already holds; on the other platforms there is nothing to do.
+// through the connection Qt already holds, on Windows through Qt's own Win32 windows; on the other
+// platforms there is nothing to do.
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;

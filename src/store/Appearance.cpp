@@ -57,6 +57,17 @@ template <class Look, class Visit> void forEachField(Look& look, Visit&& visit)
 
 } // namespace
 
+const std::vector<std::string>& appearanceFieldNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        Appearance look;
+        forEachField(look, [&](const char* name, const auto&) { all.emplace_back(name); });
+        return all;
+    }();
+    return names;
+}
+
 // A field that cannot be read at all (gone, or the file failing) is as good as Null here.
 static Value fieldOrNull(const Dynaset& row, const std::string& field)
 {

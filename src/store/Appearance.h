@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kivo::store {
 
@@ -29,6 +30,9 @@ template <template <class> class Field> struct AppearanceFields {
 template <class T> using Given = T;
 using Appearance = AppearanceFields<Given>;
 using AppearanceRead = AppearanceFields<std::optional>;
+
+// The names of the fields above, in their order: what a copy of the look carries over.
+const std::vector<std::string>& appearanceFieldNames();
 
 // Every field of the row's current record, each by its kind below.
 AppearanceRead readAppearance(const Dynaset& row);

@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "Files.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -11,9 +13,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kivo::store {
 
@@ -153,7 +152,10 @@ std::string uriOf(const fs::path& file)
     // Every byte but the plainest is escaped, so that no name can add a parameter of its own.
     static constexpr char Hex[] = "0123456789abcdef";
     std::string uri = "file:";
-    for (const unsigned char c : file.string()) {
+    // A drive's name comes after a slash, as the engine reads a Windows path in a URI.
+    if (file.has_root_name())
+        uri += '/';
+    for (const unsigned char c : utf8(file.generic_string<char8_t>())) {
         if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
             uri += static_cast<char>(c);
         } else {
@@ -169,7 +171,8 @@ std::string uriOf(const fs::path& file)
 // rolls it back, or the write-ahead log that holds it.
 bool waitsBeside(const fs::path& file, const char* suffix)
 {
-    const fs::path name = file.string() + suffix;
+    fs::path name = file;
+    name += suffix;
     std::error_code error;
     // Only an ordinary file is read: opening a FIFO would wait for a writer.
     if (!fs::is_regular_file(name, error))
@@ -178,12 +181,6 @@ bool waitsBeside(const fs::path& file, const char* suffix)
     char first = 0;
     // A journal that starts with zeros is one that a writer has finished with.
     return beside.get(first) && first != 0;
-}
-
-// As this process may write, whatever its user may do otherwise.
-bool writable(const fs::path& path)
-{
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 fs::path folderOf(const fs::path& file)
@@ -267,7 +264,7 @@ fs::path phraseFile(const fs::path& directory)
     std::vector<std::string> matches;
     const std::string wanted = asciiLower(PhraseFileName);
     for (const auto& entry : fs::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = utf8(entry.path().filename());
         if (asciiLower(name) == wanted)
             matches.push_back(name);
     }
@@ -384,19 +381,20 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
         fail("O arquivo " + where() + " está vazio: não é um banco de dados.");
     // The engine opens these beside the file as it finds them, and a FIFO would hold it for ever.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const fs::path beside = path.string() + suffix;
+        fs::path beside = path;
+        beside += suffix;
         if (fs::exists(fs::symlink_status(beside, error)) && !fs::is_regular_file(fs::symlink_status(beside, error)))
-            fail("Ao lado do banco de dados " + where() + " há \"" + beside.filename().string() +
+            fail("Ao lado do banco de dados " + where() + " há \"" + utf8(beside.filename()) +
                  "\", que não é um arquivo comum: o Kivo não abre o banco de dados assim.");
     }
     const bool journal = waitsBeside(path, "-journal");
-    if (journal && (!writable(folderOf(path)) || !writable(path)))
+    if (journal && (!mayWrite(folderOf(path)) || !mayWrite(path)))
         fail("O banco de dados " + where() +
              " foi deixado gravado pela metade por um programa que parou no meio de uma gravação, e não pode ser "
              "recuperado aqui: a pasta ou o arquivo não pode ser gravado. Abra-o onde ele possa ser gravado.");
     const bool judged = Connection(path, Untouched{}).accept(journal || waitsBeside(path, "-wal"));
 
-    open(path.string(),
+    open(utf8(path),
          (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW);
     // Reading the schema is what tells a database from any other file.
     startWork();
@@ -612,13 +610,13 @@ int Connection::progress(void* connection)
 
 std::string Connection::where() const
 {
-    return "\"" + path.string() + "\"";
+    return "\"" + utf8(path) + "\"";
 }
 
 std::string Connection::message(int rc) const
 {
     if (rc == SQLITE_READONLY_DIRECTORY)
-        return "a pasta \"" + folderOf(path).string() +
+        return "a pasta \"" + utf8(folderOf(path)) +
                "\" não pode ser gravada, e o Kivo precisa gravar nela o "
                "diário que protege a gravação";
     // The engine speaks English; the results a person may meet are told in Portuguese.

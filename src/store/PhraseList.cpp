@@ -1,7 +1,8 @@
 #include "PhraseList.h"
 
+#include "Appearance.h"
+
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
@@ -253,22 +254,17 @@ void writePlan(Connection& connection, const Plan& plan, Steps& steps, const std
     connection.exec("DELETE FROM temp.stash");
 }
 
-// The Config fields that a copy carries over: those the oracle reads.
-constexpr const char* ConfigFields[] = {"lbl1font",   "lbl1caption", "lbl1cor",        "txtFont",
-                                        "txtCor",     "cmdCaption",  "lbl1sublinhado", "lbl1bold",
-                                        "lbl1italic", "txtbold",     "Txtitalic"};
-
 // Lays the schema into the file at `path`, made empty or new: the one place a file is created.
 void createPhraseFile(const std::filesystem::path& path, const std::string& schema)
 {
     sqlite3* opened = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(utf8(path).c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const std::unique_ptr<sqlite3, Deleter> db(opened);
     char* error = nullptr;
     if (rc != SQLITE_OK || sqlite3_exec(db.get(), schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string why = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw StoreError("Não foi possível criar o banco de dados \"" + path.string() + "\": " + why + ".");
+        throw StoreError("Não foi possível criar o banco de dados \"" + utf8(path) + "\": " + why + ".");
     }
 }
 
@@ -331,13 +327,7 @@ PhraseList::Identity PhraseList::identity()
 {
     Statement version = database.connection().prepare("PRAGMA data_version");
     version.step();
-    Identity now{version.integer(0), 0, 0};
-    struct stat file {};
-    if (::stat(database.path().c_str(), &file) == 0) {
-        now.device = file.st_dev;
-        now.inode = file.st_ino;
-    }
-    return now;
+    return {version.integer(0), fileIdentity(database.path())};
 }
 
 void PhraseList::save(EditedTable& pergs, EditedTable& resps, const SaveProgress& progress)
@@ -388,18 +378,19 @@ void PhraseList::saveCopy(const EditedTable& pergs, const EditedTable& resps, co
     const std::string failure = "Não foi possível gravar no banco de dados " + copy.where();
     Transaction transaction(copy);
 
+    const std::vector<std::string>& lookFields = appearanceFieldNames();
     std::string fields;
     std::string assignments;
-    for (std::size_t i = 0; i < std::size(ConfigFields); ++i) {
-        fields += std::string(i == 0 ? "" : ", ") + ConfigFields[i];
-        assignments += std::string(i == 0 ? "" : ", ") + ConfigFields[i] + " = ?" + std::to_string(i + 1);
+    for (std::size_t i = 0; i < lookFields.size(); ++i) {
+        fields += std::string(i == 0 ? "" : ", ") + lookFields[i];
+        assignments += std::string(i == 0 ? "" : ", ") + lookFields[i] + " = ?" + std::to_string(i + 1);
     }
     Statement look = from.prepare("SELECT " + fields + " FROM Config ORDER BY rowid LIMIT 1",
                                   "Erro ao ler a tabela Config de " + from.where());
     if (!look.step())
         from.fail("A tabela Config de " + from.where() + " está vazia.");
     Statement setLook = copy.prepare("UPDATE Config SET " + assignments, failure);
-    for (int i = 0; i < static_cast<int>(std::size(ConfigFields)); ++i)
+    for (int i = 0; i < static_cast<int>(lookFields.size()); ++i)
         setLook.bind(i + 1, look.column(i));
     setLook.step();
 

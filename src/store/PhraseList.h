@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "Files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,8 +90,7 @@ private:
     // this connection, and the file the path names.
     struct Identity {
         std::int64_t dataVersion;
-        std::uint64_t device;
-        std::uint64_t inode;
+        FileIdentity file;
         bool operator==(const Identity&) const = default;
     };
     Identity identity();

@@ -154,6 +154,18 @@ open_wizard() {
     wait_gone "CARREGANDO SISTEMA"
 }
 
+# In the wizard WIZARD on its first page: "Negrito" ticked by a click, then ">>" to page 4.
+# wizard_click clicks at a point given in twips of the wizard's pages.
+wizard_click() { click_at "$1" $((3360 + $2)) $((2280 + $3)); }
+tick_bold_to_last_page() {
+    wizard_click "$1" $((1680 + 200)) $((1560 + 127)) # "Negrito"
+    wizard_click "$1" $((3960 + 247)) $((2280 + 187)) # ">>" to page 2
+    wizard_click "$1" $((2520 + 247)) $((2160 + 187)) # ">>" to page 3
+    wizard_click "$1" $((3840 + 247)) $((1920 + 187)) # ">>" to page 4
+    sleep 0.2
+}
+save_wizard() { wizard_click "$1" $((1080 + 547)) $((1680 + 247)); } # "Sim"
+
 # Waits for the program to end; sets EXIT_STATUS.
 wait_exit() {
     for _ in $(seq 200); do

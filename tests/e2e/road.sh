@@ -233,16 +233,11 @@ xdotool windowsize "$wizard" 700 500
 sleep 0.5
 check_fills_work_area "$wizard"
 check_backdrop_whole "$wizard" wizard-resized
-page() { click_at "$wizard" $((3360 + $1)) $((2280 + $2)); }
-page $((1680 + 200)) $((1560 + 127))  # "Negrito"
-page $((3960 + 247)) $((2280 + 187))  # ">>" to page 2
-page $((2520 + 247)) $((2160 + 187))  # ">>" to page 3
-page $((3840 + 247)) $((1920 + 187))  # ">>" to page 4
-sleep 0.2
+tick_bold_to_last_page "$wizard"
 shot_window "$wizard" wizard-page4
 check_on_top "$wizard" "$oracle"
 watch_map "$CREDITS" credits
-page $((1080 + 547)) $((1680 + 247))  # "Sim"
+save_wizard "$wizard"
 
 # 3. The credits and their OK.
 await_mapped "$CREDITS" credits

@@ -6,6 +6,10 @@
 
 #include <random>
 
+#ifdef Q_OS_LINUX
+#include <sys/fsuid.h>
+#endif
+
 namespace kivo::test {
 
 namespace {
@@ -36,6 +40,22 @@ void TempDatabase::execOn(const QString& file, const QString& sql)
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
         qFatal("SQL failed: %s", error);
     sqlite3_close(db);
+}
+
+bool fileSystemIgnoresCase()
+{
+    QTemporaryDir probe;
+    QFile(probe.filePath(QStringLiteral("a"))).open(QIODevice::WriteOnly);
+    return QFile::exists(probe.filePath(QStringLiteral("A")));
+}
+
+void actAsAnotherUser(bool on)
+{
+#ifdef Q_OS_LINUX
+    setfsuid(on ? 65534 : 0);
+#else
+    Q_UNUSED(on);
+#endif
 }
 
 QStringList TempDatabase::row(const QString& sql) const

@@ -29,6 +29,15 @@ private:
     QString path;
 };
 
+// Whether the temporary folder's file system takes two spellings of a name for one file, as
+// Windows' does.
+bool fileSystemIgnoresCase();
+
+// Root writes through any file mode on Linux, so a test of a file or folder that cannot be written
+// acts as another user meanwhile, who can only read it. Windows' read-only attribute holds for
+// everybody, so there it does nothing.
+void actAsAnotherUser(bool on);
+
 // The seed of a randomised test: KIVO_SEED when it is set, to replay a failure, else a fresh one.
 quint32 testSeed();
 

@@ -399,7 +399,7 @@ private slots:
 
     void theMachineGivesItsFigures()
     {
-        LinuxSystemInfo machine;
+        MachineSystemInfo machine;
         QVERIFY(machine.GetWinFlags() & SystemInfo::WF_ENHANCED);
         QVERIFY(machine.GetFreeSpace() > 0);
         QCOMPARE(machine.GetFreeSpace() % 1024, 0);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +23,6 @@
 
 #include <algorithm>
 #include <memory>
-
-#include <sys/fsuid.h>
 
 using namespace kivo;
 using editor::EditorDialogs;
@@ -387,7 +386,8 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), editor.view("questionsView"));
         } else {
             QCOMPARE(editor.dialogs.told.size(), 1);
-            QVERIFY2(editor.dialogs.told[0].startsWith(refusal.arg(other.file())), qPrintable(editor.dialogs.told[0]));
+            QVERIFY2(editor.dialogs.told[0].startsWith(refusal.arg(QDir::toNativeSeparators(other.file()))),
+                     qPrintable(editor.dialogs.told[0]));
             QCOMPARE(editor.window.document()->file(), first);
             QCOMPARE(editor.shown(), Five);
         }
@@ -432,7 +432,7 @@ private slots:
         QVERIFY(window.openFile(database.file()));
         QCOMPARE(dialogs.told.size(), 1);
         QCOMPARE(dialogs.told[0], window.document()->model(PhraseTable::Pergs).damage());
-        QVERIFY(dialogs.told[0].contains(database.file()));
+        QVERIFY(dialogs.told[0].contains(QDir::toNativeSeparators(database.file())));
     }
 
     void emptyListIsNotSaved()
@@ -677,12 +677,19 @@ private slots:
                               folder ? everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther : everyone);
         QFile::setPermissions(database.dir(),
                               everyone | entering | (folder ? QFile::Permissions() : QFile::WriteOwner));
+        test::actAsAnotherUser(true);
+        const bool writes = folder ? QFile(database.dir() + QStringLiteral("/probe")).open(QIODevice::WriteOnly)
+                                   : QFile(file).open(QIODevice::ReadWrite);
+        test::actAsAnotherUser(false);
+        if (writes)
+            QSKIP("Nothing here keeps the file or its folder read-only: wine holds Windows' read-only attribute "
+                  "as the file's mode bits, which root writes through, and Windows has no read-only folder.");
         test::ScriptedEditorDialogs dialogs;
         EditorWindow window(dialogs);
         // Root writes through any file mode; as another user the file or its folder can only be read.
-        setfsuid(65534);
+        test::actAsAnotherUser(true);
         const bool opened = window.openFile(file);
-        setfsuid(0);
+        test::actAsAnotherUser(false);
         QVERIFY(opened);
         QCOMPARE(dialogs.told.size(), 1);
         const QString told = folder ? QStringLiteral("A pasta \"%1\" é somente leitura").arg(database.dir())
@@ -693,9 +700,9 @@ private slots:
         PhraseModel& questions = window.document()->model(PhraseTable::Pergs);
         window.document()->remove(questions, {0});
         // Ctrl+S tells the same, not what the engine makes of it.
-        setfsuid(65534);
+        test::actAsAnotherUser(true);
         window.findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
-        setfsuid(0);
+        test::actAsAnotherUser(false);
         QCOMPARE(dialogs.told.size(), 2);
         QCOMPARE(dialogs.told[1], dialogs.told[0]);
         QVERIFY(window.isWindowModified());

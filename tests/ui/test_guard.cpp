@@ -261,7 +261,8 @@ private slots:
     {
         QFETCH(QString, name);
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {ChildFlag, name});
+        // As text, so that Windows' line ends read as the newlines they stand for.
+        child.start(QCoreApplication::applicationFilePath(), {ChildFlag, name}, QIODevice::ReadOnly | QIODevice::Text);
         QVERIFY(child.waitForFinished(30000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(child.readAllStandardError()));

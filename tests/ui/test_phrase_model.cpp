@@ -21,8 +21,6 @@
 #include <memory>
 #include <random>
 
-#include <sys/fsuid.h>
-
 using namespace kivo;
 using editor::PhraseDocument;
 using editor::PhraseModel;
@@ -819,7 +817,8 @@ private slots:
         } catch (const store::StoreError& error) {
             const QString message = QString::fromStdString(error.what());
             QVERIFY2(!refusedOpening.isEmpty(), qPrintable(message));
-            QVERIFY2(message.contains(refusedOpening) && message.contains(file), qPrintable(message));
+            QVERIFY2(message.contains(refusedOpening) && message.contains(QDir::toNativeSeparators(file)),
+                     qPrintable(message));
         }
         QCOMPARE(document == nullptr, !refusedOpening.isEmpty());
         if (document) {
@@ -838,7 +837,8 @@ private slots:
                 QCOMPARE(answersOf(file), answers);
             } else {
                 QVERIFY(answer);
-                QVERIFY2(answer->contains(refusedSave) && answer->contains(file), qPrintable(*answer));
+                QVERIFY2(answer->contains(refusedSave) && answer->contains(QDir::toNativeSeparators(file)),
+                         qPrintable(*answer));
                 QVERIFY(!document->undoStack().isClean());
             }
         }
@@ -879,12 +879,16 @@ private slots:
             QFile::setPermissions(database.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                       QFile::ExeOther);
-            // Root writes through any file mode; as another user the file can only be read.
-            setfsuid(65534);
+            test::actAsAnotherUser(true);
+            if (QFile(file).open(QIODevice::ReadWrite)) {
+                test::actAsAnotherUser(false);
+                QSKIP("Nothing here keeps the file read-only: wine holds Windows' read-only attribute as the "
+                      "file's mode bits, which root writes through.");
+            }
         }
         PhraseDocument document(file);
         if (readOnly)
-            setfsuid(0);
+            test::actAsAnotherUser(false);
         for (PhraseTable table : {PhraseTable::Pergs, PhraseTable::Resps}) {
             PhraseModel& model = document.model(table);
             const bool all = edit == (table == PhraseTable::Pergs ? "remove questions" : "remove answers");
@@ -908,7 +912,7 @@ private slots:
         }
         QVERIFY(answer);
         QVERIFY2(answer->contains(refusal), qPrintable(*answer));
-        QVERIFY(answer->contains(file));
+        QVERIFY(answer->contains(QDir::toNativeSeparators(file)));
         QCOMPARE(database.bytes(), before);
         QVERIFY(!document.undoStack().isClean());
         QCOMPARE(document.model(PhraseTable::Pergs).rowCount(), questionsLeft);

@@ -4,6 +4,7 @@
 #include "windows/oracle/Form1.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -567,8 +568,9 @@ private slots:
             oracle.f->Form_Activate();
         const auto& shown = oracle.program.dialogs.messages;
         QCOMPARE(shown.size(), 1);
-        for (const QString& part : {QStringLiteral("tabela Config"), oracle.program.database.file(),
-                                    QStringLiteral("passa do limite"), QStringLiteral("aparência")})
+        for (const QString& part :
+             {QStringLiteral("tabela Config"), QDir::toNativeSeparators(oracle.program.database.file()),
+              QStringLiteral("passa do limite"), QStringLiteral("aparência")})
             QVERIFY2(shown[0].prompt.contains(part), qPrintable(shown[0].prompt));
         QCOMPARE(oracle.f->lbl->getCaption(), QString("Faça aqui a sua Pergunta..."));
         QCOMPARE(oracle.f->cmdPerg->getCaption(), QString("&Já"));

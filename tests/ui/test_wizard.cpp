@@ -911,6 +911,8 @@ private slots:
     // oracle and the wizard must still agree on one of them.
     void bothSpellingsInOneFolderReachOneFile()
     {
+        if (kivo::test::fileSystemIgnoresCase())
+            QSKIP("This file system takes both spellings for one file (Windows'): there is no other file.");
         QString other;
         QByteArray otherBytes;
         Session s({"Fonte A", "Fonte B", "Fonte C"}, {}, [&](Program& program) {

@@ -2,6 +2,17 @@
 
 #include <QTest>
 
+namespace {
+
+// Where the user has set none: X11, then Wayland; on Windows Qt's own, which Qt takes by itself.
+#ifdef Q_OS_WIN
+const QByteArray Unset;
+#else
+const QByteArray Unset("xcb;wayland");
+#endif
+
+} // namespace
+
 // The platform the program asks Qt for, by what the user has set.
 class TestPlatform : public QObject {
     Q_OBJECT
@@ -11,8 +22,8 @@ private slots:
         QTest::addColumn<bool>("set");
         QTest::addColumn<QByteArray>("chosen");
         QTest::addColumn<QByteArray>("runsOn");
-        QTest::newRow("nothing set: X11, then Wayland") << false << QByteArray() << QByteArray("xcb;wayland");
-        QTest::newRow("set but empty: as if unset") << true << QByteArray() << QByteArray("xcb;wayland");
+        QTest::newRow("nothing set: X11, then Wayland") << false << QByteArray() << Unset;
+        QTest::newRow("set but empty: as if unset") << true << QByteArray() << Unset;
         QTest::newRow("wayland chosen") << true << QByteArray("wayland") << QByteArray("wayland");
         QTest::newRow("offscreen chosen") << true << QByteArray("offscreen") << QByteArray("offscreen");
     }

@@ -1,6 +1,7 @@
 #include "store/Appearance.h"
 #include "store/BackgroundCheck.h"
 #include "store/Database.h"
+#include "store/Files.h"
 #include "support/StoreSupport.h"
 
 #include <QDir>
@@ -159,8 +160,51 @@ private slots:
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        // Where the file system ignores case, as Windows' does, "Kivo.mdb" as spelled is there
+        // whenever any spelling is, and it is that same file.
         const std::filesystem::path folder = dir.path().toStdString();
-        QCOMPARE(phraseFile(folder), folder / chosen.toStdString());
+        QCOMPARE(phraseFile(folder),
+                 folder / (test::fileSystemIgnoresCase() ? std::string("Kivo.mdb") : chosen.toStdString()));
+    }
+
+    // The program folder may be anybody's, such as "C:\Users\João\Área de Trabalho\Kivo": its path
+    // reaches the engine, the file system and the messages whole.
+    void aFolderNamedWithAccentsAndSpacesHoldsTheFile()
+    {
+        TempDatabase db(ThreeQuestions);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("João/Área de Trabalho/Kivo"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(db.file(), folder + QStringLiteral("/Kivo.mdb")));
+        const std::filesystem::path path = phraseFile(pathFromUtf8(folder.toStdString()));
+        QCOMPARE(QString::fromStdString(utf8(path)), QDir::toNativeSeparators(folder + QStringLiteral("/Kivo.mdb")));
+        Database database(path);
+        QCOMPARE(perg(database.CreateDynaset("Pergs")), std::string("um"));
+        try {
+            Database missing(pathFromUtf8(folder.toStdString() + "/Outro.mdb"));
+            QFAIL("no error");
+        } catch (const StoreError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QDir::toNativeSeparators(folder)), error.what());
+        }
+    }
+
+    // A build of the phrase file puts the new file over the old one.
+    void replacingAFileTakesThePlaceOfTheOldOne()
+    {
+        QTemporaryDir dir;
+        const auto write = [&](const QString& name, const QByteArray& content) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        };
+        write(QStringLiteral("Kivo.mdb"), "velho");
+        write(QStringLiteral("Área nova.tmp"), "novo");
+        const auto path = [&](const QString& name) { return pathFromUtf8(dir.filePath(name).toStdString()); };
+        QVERIFY(!replaceFile(path(QStringLiteral("Área nova.tmp")), path(QStringLiteral("Kivo.mdb"))));
+        QCOMPARE(TempDatabase::bytesOf(dir.filePath(QStringLiteral("Kivo.mdb"))), QByteArray("novo"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Área nova.tmp"))));
+        QVERIFY(replaceFile(path(QStringLiteral("ausente.tmp")), path(QStringLiteral("Kivo.mdb"))));
+        QCOMPARE(TempDatabase::bytesOf(dir.filePath(QStringLiteral("Kivo.mdb"))), QByteArray("novo"));
     }
 
     // Every length of SQL the engine may refuse, so that each statement of a cursor in turn is the

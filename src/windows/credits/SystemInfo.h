@@ -20,16 +20,12 @@ public:
     virtual std::int16_t GetFreeSystemResources() = 0;
 };
 
-// Reads this Linux machine's figures from /proc; a figure that cannot be read is an error.
-class LinuxSystemInfo : public SystemInfo {
+// Reads this machine's own figures: on Linux from /proc, on Windows from the Win32 API. A figure
+// that cannot be read is an error.
+class MachineSystemInfo : public SystemInfo {
 public:
-    // Every Linux process runs in protected mode with paged virtual memory; a kernel without an
-    // MMU could not run this program's toolkit at all.
-    std::uint32_t GetWinFlags() override { return WF_ENHANCED; }
-    // MemAvailable: what can be handed out without swapping, page cache included.
+    std::uint32_t GetWinFlags() override;
     std::int64_t GetFreeSpace() override;
-    // The free share of the kernel's table of open file handles, the system-wide table every
-    // program draws on and that can run out, as the old system's resource heaps could.
     std::int16_t GetFreeSystemResources() override;
 };
 

@@ -4,6 +4,7 @@
 #include "shell/Dialogs.h"
 #include "shell/FormManager.h"
 #include "store/Appearance.h"
+#include "store/Files.h"
 
 namespace kivo {
 
@@ -121,7 +122,7 @@ void Form1::advanceWithWrap(store::Dynaset& cursor)
 
 void Form1::Form_Load()
 {
-    const auto path = store::phraseFile(forms().App_Path().toStdString());
+    const auto path = store::phraseFile(store::pathFromUtf8(forms().App_Path().toStdString()));
     dbFrases.emplace(path);
     rsPergs.emplace(dbFrases->CreateDynaset("Pergs"));
     rsResps.emplace(dbFrases->CreateDynaset("Resps"));

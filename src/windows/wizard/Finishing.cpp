@@ -3,6 +3,7 @@
 #include "shell/Dialogs.h"
 #include "shell/FormManager.h"
 #include "store/Appearance.h"
+#include "store/Files.h"
 #include "windows/credits/frmAbout.h"
 
 #include <optional>
@@ -14,7 +15,7 @@ void FrmConfig::cmdsim_Click()
     // The connection lives until the handler returns, after the credits window has opened.
     std::optional<store::AppearanceWriter> writer;
     try {
-        writer.emplace(forms().App_Path().toStdString());
+        writer.emplace(store::pathFromUtf8(forms().App_Path().toStdString()));
         writer->save({.lbl1font = lbl1->getFontName().toStdString(),
                       .lbl1caption = lbl1->getCaption().toStdString(),
                       .lbl1cor = lbl1->getForeColor(),

@@ -1,5 +1,7 @@
 #include "WindowSystem.h"
 
+#include "Application.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QWidget>
@@ -230,6 +232,12 @@ private:
 };
 
 } // namespace
+
+void choosePlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
 
 QEvent::Type WindowSystem::frameChangeEvent()
 {

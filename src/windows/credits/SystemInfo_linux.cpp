@@ -21,7 +21,15 @@ const char* const FileHandles = "/proc/sys/fs/file-nr";
 
 } // namespace
 
-std::int64_t LinuxSystemInfo::GetFreeSpace()
+// Every Linux process runs in protected mode with paged virtual memory; a kernel without an MMU
+// could not run this program's toolkit at all.
+std::uint32_t MachineSystemInfo::GetWinFlags()
+{
+    return WF_ENHANCED;
+}
+
+// MemAvailable: what can be handed out without swapping, page cache included.
+std::int64_t MachineSystemInfo::GetFreeSpace()
 {
     std::ifstream in(MemInfo);
     std::string line;
@@ -35,7 +43,9 @@ std::int64_t LinuxSystemInfo::GetFreeSpace()
     unreadable("a memória livre", MemInfo);
 }
 
-std::int16_t LinuxSystemInfo::GetFreeSystemResources()
+// The free share of the kernel's table of open file handles, the system-wide table every program
+// draws on and that can run out, as the old system's resource heaps could.
+std::int16_t MachineSystemInfo::GetFreeSystemResources()
 {
     // Handles in use, handles allocated but unused (always 0 on current kernels), and the limit.
     std::ifstream in(FileHandles);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// Paths cross the program as UTF-8, which SQLite and Qt both speak; only the file system's own
+// calls take the platform's form, UTF-16 on Windows.
+namespace kivo::store {
+
+// With the platform's own separators, as its messages show them.
+inline std::filesystem::path pathFromUtf8(std::string_view utf8)
+{
+    std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
+    return path.make_preferred();
+}
+
+inline std::string utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Puts the file `from` in the place of `to` in one step, replacing a file already there, as
+// std::rename does not on Windows. The system's error when it refuses; none when it is done.
+std::error_code replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether this process may write the file or folder, whatever its user may do otherwise.
+bool mayWrite(const std::filesystem::path& path);
+
+// The file a path names now, by its volume and its number there: a file put in its place by a
+// rename is another. All zero where the path names nothing that can be asked.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity fileIdentity(const std::filesystem::path& path);
+
+} // namespace kivo::store
