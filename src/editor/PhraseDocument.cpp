@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -299,26 +300,34 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path)
         return {Kind::Refused, QStringLiteral("Não foi possível ler a estrutura de um arquivo de frases.")};
     const QFileInfo target(path);
     // Made whole beside its place, then put there in one step.
-    QTemporaryFile made(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
-    if (!made.open())
-        return {Kind::Refused, QStringLiteral("Não foi possível criar o arquivo \"%1\": %2.")
-                                   .arg(QDir::toNativeSeparators(target.absoluteFilePath()), made.errorString())};
-    made.close();
+    QString made;
+    {
+        QTemporaryFile reserved(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
+        if (!reserved.open())
+            return {Kind::Refused,
+                    QStringLiteral("Não foi possível criar o arquivo \"%1\": %2.")
+                        .arg(QDir::toNativeSeparators(target.absoluteFilePath()), reserved.errorString())};
+        reserved.setAutoRemove(false);
+        made = reserved.fileName();
+        // Its close() keeps the handle open until it goes, and Windows moves no file held open.
+    }
+    auto leftover = qScopeGuard([&made] { QFile::remove(made); });
     // As any new file of the user's, or as the file it replaces.
-    made.setPermissions(target.exists() ? target.permissions()
-                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(made, target.exists()
+                                    ? target.permissions()
+                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     try {
-        list.saveCopy(pergs, resps, store::pathFromUtf8(made.fileName().toStdString()), schema.readAll().toStdString());
+        list.saveCopy(pergs, resps, store::pathFromUtf8(made.toStdString()), schema.readAll().toStdString());
     } catch (const store::StoreError& error) {
         return {Kind::Refused, QString::fromStdString(error.what())};
     }
-    const std::error_code error = store::replaceFile(store::pathFromUtf8(made.fileName().toStdString()),
+    const std::error_code error = store::replaceFile(store::pathFromUtf8(made.toStdString()),
                                                      store::pathFromUtf8(target.absoluteFilePath().toStdString()));
     if (error)
         return {Kind::Refused,
                 QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
                     .arg(QDir::toNativeSeparators(target.absoluteFilePath()), QString::fromStdString(error.message()))};
-    made.setAutoRemove(false);
+    leftover.dismiss();
     return {};
 }
 

@@ -126,7 +126,12 @@ perform_trick() {
     shot "$oracle" box-empty 120 5400 6135 375
     xdotool type --delay 40 ";Maria"
     xdotool key Return
-    shot "$oracle" box-spelled 120 5400 6135 375
+    # The keys may still be on their way on a loaded machine, under wine above all.
+    for _ in $(seq 50); do
+        shot "$oracle" box-spelled 120 5400 6135 375
+        [ "$(pixels_differ box-empty box-spelled)" -gt 50 ] && break
+        sleep 0.1
+    done
     [ "$(pixels_differ box-empty box-spelled)" -gt 50 ] || fail "the box did not spell a question"
     shot "$oracle" band-before 240 4035 6015 615
     click_at "$oracle" 5640 5940

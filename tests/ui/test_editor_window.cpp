@@ -569,6 +569,13 @@ private slots:
     // window; one that is gone is told and offered no more.
     void recentFiles()
     {
+        // Numbered, with the platform's own separators, as its users write a file's place.
+        const auto entries = [](const QStringList& files) {
+            QStringList shown;
+            for (int i = 0; i < files.size(); ++i)
+                shown.append(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i])));
+            return shown;
+        };
         test::TempDatabase first({}, QStringLiteral("primeiro.mdb"));
         test::TempDatabase second({}, QStringLiteral("segundo.mdb"));
         {
@@ -576,20 +583,18 @@ private slots:
             QVERIFY(editor.window.openFile(first.file()));
             QVERIFY(editor.window.openFile(second.file()));
             QVERIFY(editor.window.openFile(first.file()));
-            QCOMPARE(editor.recent(),
-                     (QStringList{"&1 " + first.file(), "&2 " + second.file(), "&3 " + editor.database.file()}));
+            QCOMPARE(editor.recent(), entries({first.file(), second.file(), editor.database.file()}));
         }
         const QString earlier = QSettings(QStringLiteral("Kivo"), QStringLiteral("Frases do Kivo"))
                                     .value(QStringLiteral("arquivosRecentes"))
                                     .toStringList()
                                     .last();
         Editor editor;
-        QCOMPARE(editor.recent(), (QStringList{"&1 " + editor.database.file(), "&2 " + first.file(),
-                                               "&3 " + second.file(), "&4 " + earlier}));
+        QCOMPARE(editor.recent(), entries({editor.database.file(), first.file(), second.file(), earlier}));
         auto* menu = editor.window.findChild<QMenu*>(QStringLiteral("recentMenu"));
         menu->actions()[2]->trigger();
         QCOMPARE(editor.window.document()->file(), second.file());
-        QCOMPARE(editor.recent().first(), "&1 " + second.file());
+        QCOMPARE(editor.recent().first(), entries({second.file()}).first());
 
         const QString gone = first.file();
         QVERIFY(QFile::remove(gone));
@@ -597,8 +602,7 @@ private slots:
         QCOMPARE(editor.dialogs.told.size(), 1);
         QVERIFY(editor.dialogs.told[0].contains(QStringLiteral("não foi encontrado")));
         QCOMPARE(editor.window.document()->file(), second.file());
-        QCOMPARE(editor.recent(),
-                 (QStringList{"&1 " + second.file(), "&2 " + editor.database.file(), "&3 " + earlier}));
+        QCOMPARE(editor.recent(), entries({second.file(), editor.database.file(), earlier}));
     }
 
     void find_data()

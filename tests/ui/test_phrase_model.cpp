@@ -3,6 +3,7 @@
 #include "editor/PhraseDocument.h"
 #include "store/Appearance.h"
 #include "store/Database.h"
+#include "store/Files.h"
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
 
@@ -16,7 +17,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>
@@ -437,7 +437,17 @@ private slots:
             const QString other = database.dir() + QStringLiteral("/outro.mdb");
             QVERIFY(QFile::copy(file, other));
             test::TempDatabase::execOn(other, QStringLiteral("DELETE FROM Pergs WHERE rowid = 1"));
-            QCOMPARE(::rename(other.toUtf8().constData(), file.toUtf8().constData()), 0);
+            const std::error_code replaced =
+                store::replaceFile(store::pathFromUtf8(other.toStdString()), store::pathFromUtf8(file.toStdString()));
+#ifdef Q_OS_WIN
+            // Windows puts no file in the place of one that the editor holds open, so what the save
+            // would find cannot come about there: the refusal is what guards the file.
+            QVERIFY(replaced);
+            QVERIFY(QFile::exists(other));
+            return;
+#else
+            QVERIFY2(!replaced, replaced.message().c_str());
+#endif
         } else if (!writer.isEmpty())
             database.exec(writer);
         const QByteArray before = database.bytes();

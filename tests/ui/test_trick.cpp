@@ -1,3 +1,4 @@
+#include "shell/Application.h"
 #include "shell/Colors.h"
 #include "store/Appearance.h"
 #include "support/TestSupport.h"
@@ -99,6 +100,10 @@ QList<int> range(int from, int to)
 class TestTrick : public QObject {
     Q_OBJECT
 private slots:
+    // The program's own look: the band's "Times New Roman" is drawn by its stand-in where it is
+    // missing, as under wine, whose font list has no alias for it.
+    void initTestCase() { applyPlatformLook(); }
+
     void maskedTyping_data()
     {
         QTest::addColumn<QString>("question");
