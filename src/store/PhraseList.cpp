@@ -254,6 +254,16 @@ void writePlan(Connection& connection, const Plan& plan, Steps& steps, const std
     connection.exec("DELETE FROM temp.stash");
 }
 
+// A list left empty would make a file that Kivo refuses to open.
+void refuseEmptyList(Connection& connection, const Names& n, const std::string& failure)
+{
+    Statement any = connection.prepare("SELECT EXISTS (SELECT 1 FROM " + n.table + ")", failure);
+    any.step();
+    if (any.integer(0) == 0)
+        connection.fail("Nada foi salvo em " + connection.where() + ": a lista de " + n.list +
+                        " está vazia, e o Kivo não abre um arquivo sem " + n.list + ".");
+}
+
 // Lays the schema into the file at `path`, made empty or new: the one place a file is created.
 void createPhraseFile(const std::filesystem::path& path, const std::string& schema)
 {
@@ -354,12 +364,7 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps, const SaveProgress
     Steps steps(progress, total);
     for (const Plan& plan : plans) {
         writePlan(connection, plan, steps, failure);
-        const Names& n = *plan.names;
-        Statement any = connection.prepare("SELECT EXISTS (SELECT 1 FROM " + n.table + ")", failure);
-        any.step();
-        if (any.integer(0) == 0)
-            connection.fail("Nada foi salvo em " + connection.where() + ": a lista de " + n.list +
-                            " está vazia, e o Kivo não abre um arquivo sem " + n.list + ".");
+        refuseEmptyList(connection, *plan.names, failure);
     }
     transaction.commit();
     for (Plan& plan : plans) {
@@ -429,12 +434,7 @@ void PhraseList::saveCopy(const EditedTable& pergs, const EditedTable& resps, co
             rest.bind(1, Value(slots.back()));
         while (rest.step())
             put(rest.column(0));
-
-        Statement any = copy.prepare("SELECT EXISTS (SELECT 1 FROM " + n.table + ")", failure);
-        any.step();
-        if (any.integer(0) == 0)
-            copy.fail("Nada foi salvo em " + copy.where() + ": a lista de " + n.list +
-                      " está vazia, e o Kivo não abre um arquivo sem " + n.list + ".");
+        refuseEmptyList(copy, n, failure);
     }
     transaction.commit();
 }
