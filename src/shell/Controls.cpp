@@ -223,9 +223,15 @@ void Label::layOutFitted(QTextLayout& layout) const
 {
     const QRect area = contentsRect();
     QFont drawn = font();
+    if (fitted && fitted->text == text() && fitted->font == font() && fitted->area == area.size()) {
+        drawn.setPointSizeF(fitted->points);
+        layOutLines(layout, text(), drawn, alignment(), area.width());
+        return;
+    }
     while (layOutLines(layout, text(), drawn, alignment(), area.width()) > area.height() &&
            drawn.pointSizeF() > SmallestFittedPoints)
         drawn.setPointSizeF(std::max(SmallestFittedPoints, drawn.pointSizeF() - 0.5));
+    fitted = Fitted{text(), font(), area.size(), drawn.pointSizeF()};
 }
 
 QStringList Label::shownLines() const

@@ -123,8 +123,18 @@ private:
     // Lays the fitted caption out within the label's contents.
     void layOutFitted(QTextLayout& layout) const;
 
+    // The size a fitted caption was last drawn in, and what it was fitted for: the flames above
+    // the band repaint it at every tick, and finding the size takes a layout for each step down.
+    struct Fitted {
+        QString text;
+        QFont font;
+        QSize area;
+        qreal points = 0;
+    };
+
     bool autoSize = false;
     bool fitCaption = false;
+    mutable std::optional<Fitted> fitted;
     bool leftButtonDown = false;
 };
 

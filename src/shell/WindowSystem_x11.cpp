@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -204,12 +206,18 @@ private:
         xcb_flush(connection);
     }
 
+    // An atom stays the same for the connection's life, and asking the server for it is a round
+    // trip: each name is asked once.
     xcb_atom_t atom(const char* name)
     {
+        if (const auto known = atoms.find(name); known != atoms.end())
+            return known->second;
         const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
         const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
+        if (result != XCB_ATOM_NONE)
+            atoms.emplace(name, result);
         return result;
     }
 
@@ -228,6 +236,7 @@ private:
     }
 
     xcb_connection_t* connection;
+    std::map<std::string, xcb_atom_t, std::less<>> atoms;
     const xcb_atom_t frameExtentsAtom;
 };
 

@@ -1,6 +1,8 @@
 #include "StoreSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -56,6 +58,19 @@ void actAsAnotherUser(bool on)
 #else
     Q_UNUSED(on);
 #endif
+}
+
+bool writableByAnotherUser(const QString& path)
+{
+    const bool folder = QFileInfo(path).isDir();
+    QFile probe(folder ? QDir(path).filePath(QStringLiteral("probe")) : path);
+    actAsAnotherUser(true);
+    const bool writes = probe.open(folder ? QIODevice::WriteOnly : QIODevice::ReadWrite);
+    probe.close();
+    actAsAnotherUser(false);
+    if (folder && writes)
+        probe.remove();
+    return writes;
 }
 
 QStringList TempDatabase::row(const QString& sql) const

@@ -37,6 +37,9 @@ bool fileSystemIgnoresCase();
 // acts as another user meanwhile, who can only read it. Windows' read-only attribute holds for
 // everybody, so there it does nothing.
 void actAsAnotherUser(bool on);
+// Whether another user may write the file, or create a file in the folder, at `path` after all:
+// where nothing keeps it read-only (wine as root, a folder on Windows), a test of one cannot run.
+bool writableByAnotherUser(const QString& path);
 
 // The seed of a randomised test: KIVO_SEED when it is set, to replay a failure, else a fresh one.
 quint32 testSeed();

@@ -681,11 +681,7 @@ private slots:
                               folder ? everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther : everyone);
         QFile::setPermissions(database.dir(),
                               everyone | entering | (folder ? QFile::Permissions() : QFile::WriteOwner));
-        test::actAsAnotherUser(true);
-        const bool writes = folder ? QFile(database.dir() + QStringLiteral("/probe")).open(QIODevice::WriteOnly)
-                                   : QFile(file).open(QIODevice::ReadWrite);
-        test::actAsAnotherUser(false);
-        if (writes)
+        if (test::writableByAnotherUser(folder ? database.dir() : file))
             QSKIP("Nothing here keeps the file or its folder read-only: wine holds Windows' read-only attribute "
                   "as the file's mode bits, which root writes through, and Windows has no read-only folder.");
         test::ScriptedEditorDialogs dialogs;

@@ -889,12 +889,10 @@ private slots:
             QFile::setPermissions(database.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                       QFile::ExeOther);
-            test::actAsAnotherUser(true);
-            if (QFile(file).open(QIODevice::ReadWrite)) {
-                test::actAsAnotherUser(false);
+            if (test::writableByAnotherUser(file))
                 QSKIP("Nothing here keeps the file read-only: wine holds Windows' read-only attribute as the "
                       "file's mode bits, which root writes through.");
-            }
+            test::actAsAnotherUser(true);
         }
         PhraseDocument document(file);
         if (readOnly)
