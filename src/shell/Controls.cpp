@@ -256,6 +256,9 @@ void Label::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
+    // Nothing to draw, and laying nothing out would still load the font.
+    if (text().isEmpty())
+        return;
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     QTextLayout layout;

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,14 +32,18 @@ public:
 
 class X11WindowSystem final : public QObject, public WindowSystem, public QAbstractNativeEventFilter {
 public:
-    explicit X11WindowSystem(xcb_connection_t* connection)
-        : connection(connection), frameExtentsAtom(atom("_NET_FRAME_EXTENTS"))
+    explicit X11WindowSystem(xcb_connection_t* connection) : connection(connection)
     {
+        askForAtoms();
         QCoreApplication::instance()->installNativeEventFilter(this);
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~X11WindowSystem() override
     {
+        if (atoms.empty()) {
+            for (const auto& cookie : atomCookies)
+                xcb_discard_reply(connection, cookie.sequence);
+        }
         QCoreApplication::instance()->removeEventFilter(this);
         QCoreApplication::instance()->removeNativeEventFilter(this);
     }
@@ -64,7 +68,7 @@ public:
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-        if (change->atom == frameExtentsAtom) {
+        if (change->atom == atom("_NET_FRAME_EXTENTS")) {
             if (QWidget* window = QWidget::find(change->window))
                 QCoreApplication::postEvent(window, new QEvent(frameChangeEvent()));
         }
@@ -74,28 +78,39 @@ public:
     void prepareToMap(QWidget& window, bool inTaskbar) override
     {
         const auto target = static_cast<xcb_window_t>(window.winId());
-        forbidResizing(target);
+        // Both properties are asked for before either answer is awaited: one round trip for two.
+        const auto hints = askProperty(target, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"));
+        const auto states = askProperty(target, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+        takeAwayFunctions(target, answer<std::uint32_t>(hints), Resize, ResizeHandles);
+        const auto current = answer<xcb_atom_t>(states);
         if (!inTaskbar)
-            writeSkipStates(target, true);
+            writeSkipStates(target, current, true);
+        listed[target] = inTaskbar;
         xcb_flush(connection);
     }
 
     void forbidMoving(QWidget& window) override
     {
-        takeAwayFunctions(static_cast<xcb_window_t>(window.winId()), Move, 0);
+        const auto target = static_cast<xcb_window_t>(window.winId());
+        takeAwayFunctions(target, property<std::uint32_t>(target, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS")),
+                          Move, 0);
         xcb_flush(connection);
     }
 
     void listInTaskbar(QWidget& window, bool listed) override
     {
         const auto target = static_cast<xcb_window_t>(window.winId());
+        // Asked again with what it already has, a manager does nothing: the request is spared.
+        if (const auto known = this->listed.find(target); known != this->listed.end() && known->second == listed)
+            return;
+        this->listed[target] = listed;
         if (window.isVisible() && managerSupports("_NET_WM_STATE")) {
             // Once the window is managed, its states are the manager's, changed on request: remove
             // (0) or add (1) both, asked by an application (1).
             askManager(target, "_NET_WM_STATE",
                        {listed ? 0U : 1U, atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER"), 1U});
         } else {
-            writeSkipStates(target, !listed);
+            writeSkipStates(target, property<xcb_atom_t>(target, atom("_NET_WM_STATE"), XCB_ATOM_ATOM), !listed);
         }
         xcb_flush(connection);
     }
@@ -103,6 +118,7 @@ public:
     QMargins frameExtents(QWidget& window) override
     {
         const auto target = static_cast<xcb_window_t>(window.winId());
+        const xcb_atom_t frameExtentsAtom = atom("_NET_FRAME_EXTENTS");
         std::vector<std::uint32_t> frame = property<std::uint32_t>(target, frameExtentsAtom, XCB_ATOM_CARDINAL);
         if (frame.size() != 4 && managerSupports("_NET_REQUEST_FRAME_EXTENTS")) {
             // The manager answers by setting the property; a short, bounded wait, without the
@@ -153,13 +169,11 @@ private:
     };
 
     // Qt's Motif hints offer resizing and resize handles to every window, and some managers (icewm)
-    // go by them rather than by the fixed size hints.
-    void forbidResizing(xcb_window_t target) { takeAwayFunctions(target, Resize, ResizeHandles); }
-
-    void takeAwayFunctions(xcb_window_t target, std::uint32_t functions, std::uint32_t decorations)
+    // go by them rather than by the fixed size hints; `hints` are the ones the window has.
+    void takeAwayFunctions(xcb_window_t target, std::vector<std::uint32_t> hints, std::uint32_t functions,
+                           std::uint32_t decorations)
     {
         const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
-        std::vector<std::uint32_t> hints = property<std::uint32_t>(target, motif, motif);
         hints.resize(std::max<std::size_t>(hints.size(), 5));
         // Items 1 and 2, the functions and the decorations: an absent one allows everything, and
         // one with All set lists what it takes away.
@@ -176,11 +190,11 @@ private:
     }
 
     // Before a window maps, and wherever no manager runs, its _NET_WM_STATE is the client's own to
-    // write; Qt keeps the atoms it finds there when it adds its own at the map.
-    void writeSkipStates(xcb_window_t target, bool skip)
+    // write; Qt keeps the atoms it finds there when it adds its own at the map. `atoms` are the
+    // states the window has.
+    void writeSkipStates(xcb_window_t target, std::vector<xcb_atom_t> atoms, bool skip)
     {
         const xcb_atom_t state = atom("_NET_WM_STATE");
-        std::vector<xcb_atom_t> atoms = property<xcb_atom_t>(target, state, XCB_ATOM_ATOM);
         for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
             const xcb_atom_t skipState = atom(name);
             const auto found = std::find(atoms.begin(), atoms.end(), skipState);
@@ -206,26 +220,50 @@ private:
         xcb_flush(connection);
     }
 
-    // An atom stays the same for the connection's life, and asking the server for it is a round
-    // trip: each name is asked once.
-    xcb_atom_t atom(const char* name)
+    // An atom stays the same for the connection's life, and asking the server for one is a round
+    // trip: all the names are asked at once, while the program starts, and the answers are read
+    // when the first one is needed, by which time they have come.
+    static constexpr std::array AtomNames{
+        "_NET_FRAME_EXTENTS",         "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_WM_STATE",
+        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",   "_MOTIF_WM_HINTS"};
+
+    void askForAtoms()
     {
-        if (const auto known = atoms.find(name); known != atoms.end())
-            return known->second;
-        const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        if (result != XCB_ATOM_NONE)
-            atoms.emplace(name, result);
-        return result;
+        for (std::size_t i = 0; i < AtomNames.size(); ++i)
+            atomCookies[i] =
+                xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(AtomNames[i])), AtomNames[i]);
+        xcb_flush(connection);
+    }
+
+    xcb_atom_t atom(std::string_view name)
+    {
+        if (atoms.empty()) {
+            atoms.resize(AtomNames.size());
+            for (std::size_t i = 0; i < AtomNames.size(); ++i) {
+                xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, atomCookies[i], nullptr);
+                atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+                std::free(reply);
+            }
+        }
+        const auto known = std::find(AtomNames.begin(), AtomNames.end(), name);
+        return known != AtomNames.end() ? atoms[static_cast<std::size_t>(known - AtomNames.begin())]
+                                        : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+    {
+        return xcb_get_property(connection, 0, window, name, type, 0, 1024);
     }
 
     // A property of 32-bit items, empty when the window has none.
     template <class Item> std::vector<Item> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
     {
+        return answer<Item>(askProperty(window, name, type));
+    }
+
+    template <class Item> std::vector<Item> answer(xcb_get_property_cookie_t cookie)
+    {
         std::vector<Item> items;
-        const auto cookie = xcb_get_property(connection, 0, window, name, type, 0, 1024);
         xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
         if (reply && reply->format == 32) {
             const auto* data = static_cast<const Item*>(xcb_get_property_value(reply));
@@ -236,8 +274,11 @@ private:
     }
 
     xcb_connection_t* connection;
-    std::map<std::string, xcb_atom_t, std::less<>> atoms;
-    const xcb_atom_t frameExtentsAtom;
+    std::array<xcb_intern_atom_cookie_t, AtomNames.size()> atomCookies{};
+    // Empty until the answers are read.
+    std::vector<xcb_atom_t> atoms;
+    // Whether each window was last put on the task bar or kept off it.
+    std::map<xcb_window_t, bool> listed;
 };
 
 } // namespace

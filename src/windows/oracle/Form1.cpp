@@ -25,7 +25,6 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     letIcon(QStringLiteral("kivo"));
     letBackColor(colors::rgb(0, 0, 0));
     letPicture(QPixmap(QStringLiteral(":/images/background.png")));
-    useFont(QStringLiteral("Times New Roman"), 14.25);
     letBounds(3330, 1635, 6450, 6465);
 
     // Stacking follows creation: the answer lies under the flames, the flames stack left to right.
@@ -75,6 +74,9 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     lblopt->onDblClick = [this] { lblopt_DblClick(); };
 
     chainTabOrder({TxtP, cmdPerg});
+    // Last: a text box made before it would first lay its empty text out in this font, which
+    // nothing on the window shows, and loading a font is the dearest step of start-up.
+    useFont(QStringLiteral("Times New Roman"), 14.25);
 }
 
 Form1::~Form1() = default;
