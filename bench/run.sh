@@ -112,8 +112,16 @@ MD
   the X server, so the picture has reached the display, then writes the time and ends the process.
   The time counts from just before the harness spawns the process. The baseline, `bench/bare.cpp`,
   is a plain Qt program showing one window with the oracle window's widgets, the same background
-  picture, a label, a line edit and a button, timed by the same probe. The two are started in
-  turns, 25 times each, after 3 warm-up starts.
+  picture, a label, a line edit and a button, timed by the same probe. After 5 warm-up starts of
+  each, the two are started in turns, each first every other time, 41 times each; that is one
+  round, whose ratio is that of the two medians. Of 3 rounds the middle one is told, with the range
+  of all three beside it, since the machine's speed drifts over seconds. Each start waits until
+  what the one before it started has gone too: with no session bus, a Qt program starts
+  `dbus-launch` to find one, and it outlives the program by some milliseconds.
+- **Start-up, phases.** The same probe also notes when each phase of that middle round's starts
+  ended, as a median in milliseconds from the spawn: the libraries loaded (just before `main`), the
+  application object made, the window shown (its Show event), its first paint, and the paint on
+  screen. Read against the baseline's, they tell in which phase a gap opens.
 - **Start-up steps.** The steps of the oracle's start-up that are the program's own, each timed
   alone in the harness, 31 times, on the shipped database: Qt's Portuguese catalogue loaded, the
   look applied, the phrase file accepted on its untouched view and opened with its protections, its

@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -29,10 +32,14 @@ namespace kivo::bench {
 
 namespace {
 
-constexpr int WarmUps = 3;
-constexpr int Runs = 25;
+constexpr int WarmUps = 5;
+// Start-up on a shared machine swings by several milliseconds from one run to the next, and the
+// machine's speed drifts over seconds: the ratio is measured in rounds, and the middle one is told.
+constexpr int Rounds = 3;
+constexpr int Runs = 41;
 constexpr int ProbeFd = 3;
 constexpr int TimeoutMs = 20000;
+constexpr int LeftoverWaitMs = 2000;
 
 struct Program {
     QString exe;
@@ -46,8 +53,16 @@ long long monotonicNs()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Milliseconds from spawning the program to its first paint, as the preloaded probe reports it.
-double timeToFirstPaint(const Program& program, const QString& probe)
+// The phases of one start, in milliseconds from spawning the program, as the probe reports them.
+struct Phases {
+    static constexpr int Count = 5;
+    static constexpr std::array<const char*, Count> Names{"libraries loaded", "application made", "window shown",
+                                                          "first paint", "on screen"};
+    std::array<double, Count> ms{};
+    double total() const { return ms.back(); }
+};
+
+Phases timeToFirstPaint(const Program& program, const QString& probe)
 {
     // Closed on exec, so the child keeps only the end it is given as ProbeFd.
     int out[2];
@@ -71,10 +86,17 @@ double timeToFirstPaint(const Program& program, const QString& probe)
     posix_spawn_file_actions_adddup2(&actions, out[1], ProbeFd);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
+    // A group of its own, so that what the program started can be waited for too.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
     const long long start = monotonicNs();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(out[1]);
     if (rc != 0) {
         close(out[0]);
@@ -95,9 +117,38 @@ double timeToFirstPaint(const Program& program, const QString& probe)
         kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    // Without a session bus, each Qt program starts a helper that asks the display for one; the
+    // next start would share the machine with it.
+    for (int waited = 0; waited < LeftoverWaitMs && kill(-pid, 0) == 0; ++waited)
+        usleep(1000);
     if (reply.empty())
         throw std::runtime_error(exe + " never painted " + program.widget.toStdString());
-    return static_cast<double>(std::stoll(reply) - start) / 1e6;
+    Phases phases;
+    std::istringstream times(reply);
+    for (double& ms : phases.ms) {
+        long long at = 0;
+        if (!(times >> at) || at < start)
+            throw std::runtime_error(exe + ": the probe's report is not understood");
+        ms = static_cast<double>(at - start) / 1e6;
+    }
+    return phases;
+}
+
+double medianOf(const std::vector<Phases>& runs, int phase)
+{
+    std::vector<double> values;
+    for (const Phases& run : runs)
+        values.push_back(run.ms[static_cast<std::size_t>(phase)]);
+    return median(values);
+}
+
+QString phaseList(const std::vector<Phases>& runs)
+{
+    QStringList phases;
+    for (int i = 0; i < Phases::Count; ++i)
+        phases << QStringLiteral("%1 %2").arg(QString::fromLatin1(Phases::Names[static_cast<std::size_t>(i)]),
+                                              number(medianOf(runs, i), 1));
+    return phases.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -122,17 +173,42 @@ int startup(const QStringList& args)
             timeToFirstPaint(baseline, probe);
             timeToFirstPaint(program, probe);
         }
-        std::vector<double> base, prog;
-        for (int i = 0; i < Runs; ++i) {
-            base.push_back(timeToFirstPaint(baseline, probe));
-            prog.push_back(timeToFirstPaint(program, probe));
+        struct Round {
+            std::vector<Phases> base, prog;
+            double ratio = 0;
+        };
+        std::vector<Round> rounds(Rounds);
+        for (Round& round : rounds) {
+            // In turns, each first every other time, so that neither always starts on the other's heels.
+            for (int i = 0; i < Runs; ++i) {
+                if (i % 2 == 0) {
+                    round.base.push_back(timeToFirstPaint(baseline, probe));
+                    round.prog.push_back(timeToFirstPaint(program, probe));
+                } else {
+                    round.prog.push_back(timeToFirstPaint(program, probe));
+                    round.base.push_back(timeToFirstPaint(baseline, probe));
+                }
+            }
+            round.ratio = medianOf(round.prog, Phases::Count - 1) / medianOf(round.base, Phases::Count - 1);
         }
-        const double ratio = median(prog) / median(base);
+        std::sort(rounds.begin(), rounds.end(), [](const Round& a, const Round& b) { return a.ratio < b.ratio; });
+        const Round& middle = rounds[rounds.size() / 2];
+        const std::vector<Phases>& prog = middle.prog;
+        const std::vector<Phases>& base = middle.base;
+        const double progMs = medianOf(prog, Phases::Count - 1);
+        const double baseMs = medianOf(base, Phases::Count - 1);
+        const double ratio = middle.ratio;
         printRow(figure, QStringLiteral("ratio ≤ %1").arg(target),
-                 QStringLiteral("%1 (%2 ms against %3 ms, medians of %4 runs each)")
-                     .arg(number(ratio, 2), number(median(prog), 1), number(median(base), 1))
-                     .arg(Runs),
+                 QStringLiteral("%1 (%2 ms against %3 ms, medians of %4 runs each, the middle of %5 rounds "
+                                "reading %6 to %7)")
+                     .arg(number(ratio, 2), number(progMs, 1), number(baseMs, 1))
+                     .arg(Runs)
+                     .arg(Rounds)
+                     .arg(number(rounds.front().ratio, 2), number(rounds.back().ratio, 2)),
                  ratio <= target);
+        // Where the time goes: each phase's median, counted from the spawn, for both.
+        printRow(figure + QStringLiteral(", phases"), QStringLiteral("—"),
+                 QStringLiteral("ms from the start: %1; against %2").arg(phaseList(prog), phaseList(base)), true);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(figure), error.what());
         printRow(figure, QStringLiteral("ratio ≤ %1").arg(target),

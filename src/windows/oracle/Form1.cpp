@@ -17,7 +17,7 @@ QString q(const std::string& text)
 
 } // namespace
 
-Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral(":/images/flames.png")), 1, 25)
+Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QStringLiteral(":/images/flames.png"), 1, 25)
 {
     letCaption(QStringLiteral("É só perguntar que eu adivinho"));
     letBorder(Border::FixedDialog, false, false);
