@@ -19,6 +19,13 @@ QString q(const std::string& text)
 
 Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QStringLiteral(":/images/flames.png"), 1, 25)
 {
+    // After the first font, judging the file is the longest step of start-up, and it needs nothing
+    // of the window: it runs meanwhile, or in Load where no thread can be had. What it finds is told
+    // by Load, as if Load had done it.
+    opening = std::async(std::launch::async | std::launch::deferred,
+                         [path = store::phraseFile(store::pathFromUtf8(forms.App_Path().toStdString()))] {
+                             return store::Database(path);
+                         });
     letCaption(QStringLiteral("É só perguntar que eu adivinho"));
     letBorder(Border::FixedDialog, false, false);
     letShowInTaskbar(false);
@@ -124,8 +131,7 @@ void Form1::advanceWithWrap(store::Dynaset& cursor)
 
 void Form1::Form_Load()
 {
-    const auto path = store::phraseFile(store::pathFromUtf8(forms().App_Path().toStdString()));
-    dbFrases.emplace(path);
+    dbFrases.emplace(opening.get());
     rsPergs.emplace(dbFrases->CreateDynaset("Pergs"));
     rsResps.emplace(dbFrases->CreateDynaset("Resps"));
     posPerg = 1;

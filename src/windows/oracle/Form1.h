@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,8 @@ private:
     static QString textOf(const store::Value& value);
 
     bool damageTold = false;
+    // The phrase file, opened and judged while the window is made; Load takes it.
+    std::future<store::Database> opening;
     // Last, so that it stops before anything it reports to goes.
     std::unique_ptr<store::BackgroundCheck> check;
 };
