@@ -4,21 +4,12 @@ namespace kivo {
 
 PictureClip::PictureClip(QPixmap picture, int rows, int cols) : picture(std::move(picture)), rows(rows), cols(cols) {}
 
-PictureClip::PictureClip(QString file, int rows, int cols) : file(std::move(file)), rows(rows), cols(cols) {}
-
-const QPixmap& PictureClip::loaded() const
-{
-    if (picture.isNull() && !file.isEmpty())
-        picture.load(file);
-    return picture;
-}
-
 QRect PictureClip::cellRect(int index) const
 {
     const int row = index / cols;
     const int col = index % cols;
-    const int w = loaded().width();
-    const int h = loaded().height();
+    const int w = picture.width();
+    const int h = picture.height();
     const int left = col * w / cols;
     const int right = (col + 1) * w / cols;
     const int top = row * h / rows;
@@ -28,7 +19,7 @@ QRect PictureClip::cellRect(int index) const
 
 QPixmap PictureClip::GraphicCell(int index) const
 {
-    return loaded().copy(cellRect(index));
+    return picture.copy(cellRect(index));
 }
 
 } // namespace kivo

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPixmap>
-#include <QString>
 
 namespace kivo {
 
@@ -9,8 +8,6 @@ namespace kivo {
 class PictureClip {
 public:
     PictureClip(QPixmap picture, int rows, int cols);
-    // The picture in `file` is read when a cell is first asked for, not while the window is made.
-    PictureClip(QString file, int rows, int cols);
 
     // Cell `index`, counted from 0 at the top-left, row by row.
     QPixmap GraphicCell(int index) const;
@@ -19,10 +16,7 @@ public:
     QRect cellRect(int index) const;
 
 private:
-    const QPixmap& loaded() const;
-
-    QString file;
-    mutable QPixmap picture;
+    QPixmap picture;
     int rows, cols;
 };
 

@@ -11,7 +11,6 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -619,20 +618,6 @@ private slots:
             expectedLeft = cell.right() + 1;
         }
         QCOMPARE(expectedLeft, 431);
-    }
-
-    void pictureClipReadsItsFileWhenACellIsFirstAskedFor()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("strip.png"));
-        // Made before the file exists: the window's construction reads nothing.
-        PictureClip clip(file, 1, 25);
-        QPixmap strip(431, 60);
-        strip.fill(Qt::red);
-        QVERIFY(strip.save(file));
-        const QPixmap cell = clip.GraphicCell(24);
-        QCOMPARE(cell.size(), QSize(18, 60));
-        QCOMPARE(cell.toImage().pixelColor(0, 0), QColor(Qt::red));
     }
 
     void visibleAndEnabledAreTheControlsOwnSettings()

@@ -17,7 +17,7 @@ QString q(const std::string& text)
 
 } // namespace
 
-Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QStringLiteral(":/images/flames.png"), 1, 25)
+Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral(":/images/flames.png")), 1, 25)
 {
     // After the first font, judging the file is the longest step of start-up, and it needs nothing
     // of the window: it runs meanwhile, or in Load where no thread can be had. What it finds is told
