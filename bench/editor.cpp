@@ -143,11 +143,6 @@ qint64 statusKiB(const QByteArray& field = "VmRSS")
     return -1;
 }
 
-qint64 residentKiB()
-{
-    return statusKiB();
-}
-
 // An insert at the top and its save, as Insert, typing, Enter and Ctrl+S do.
 double medianInsertSaveMs(Editor& editor)
 {
@@ -187,7 +182,7 @@ int editorAtRest(const QStringList& args)
     const auto idle = Clock::now();
     while (secondsSince(idle) < 0.5)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::printf("%lld\n", static_cast<long long>(residentKiB()));
+    std::printf("%lld\n", static_cast<long long>(statusKiB()));
     return 0;
 }
 

@@ -58,8 +58,8 @@ struct Phases {
     static constexpr int Count = 5;
     static constexpr std::array<const char*, Count> Names{"libraries loaded", "application made", "window shown",
                                                           "first paint", "on screen"};
+    static constexpr int OnScreen = Count - 1;
     std::array<double, Count> ms{};
-    double total() const { return ms.back(); }
 };
 
 Phases timeToFirstPaint(const Program& program, const QString& probe)
@@ -189,14 +189,14 @@ int startup(const QStringList& args)
                     round.base.push_back(timeToFirstPaint(baseline, probe));
                 }
             }
-            round.ratio = medianOf(round.prog, Phases::Count - 1) / medianOf(round.base, Phases::Count - 1);
+            round.ratio = medianOf(round.prog, Phases::OnScreen) / medianOf(round.base, Phases::OnScreen);
         }
         std::sort(rounds.begin(), rounds.end(), [](const Round& a, const Round& b) { return a.ratio < b.ratio; });
         const Round& middle = rounds[rounds.size() / 2];
         const std::vector<Phases>& prog = middle.prog;
         const std::vector<Phases>& base = middle.base;
-        const double progMs = medianOf(prog, Phases::Count - 1);
-        const double baseMs = medianOf(base, Phases::Count - 1);
+        const double progMs = medianOf(prog, Phases::OnScreen);
+        const double baseMs = medianOf(base, Phases::OnScreen);
         const double ratio = middle.ratio;
         printRow(figure, QStringLiteral("ratio ≤ %1").arg(target),
                  QStringLiteral("%1 (%2 ms against %3 ms, medians of %4 runs each, the middle of %5 rounds "

@@ -30,6 +30,23 @@ const store::PhraseTable Tables[2] = {store::PhraseTable::Pergs, store::PhraseTa
 constexpr int ProgressSteps = 1000;
 constexpr qint64 ProgressBytes = qint64{4} << 20;
 
+// A cancellable progress dialog that shows after `delay` milliseconds.
+std::unique_ptr<QProgressDialog> progressDialog(QWidget* parent, const QString& label, int delay)
+{
+    auto progress = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancelar"), 0, ProgressSteps, parent);
+    progress->setWindowTitle(QStringLiteral("Frases do Kivo"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(delay);
+    return progress;
+}
+
+// Moves the bar to `done` of `total`; false once the user has cancelled.
+template <class Count> bool advance(QProgressDialog& bar, Count done, Count total)
+{
+    bar.setValue(total == 0 ? 0 : static_cast<int>(done * ProgressSteps / total));
+    return !bar.wasCanceled();
+}
+
 // The cell editor takes a phrase as long as the store keeps; longer ones are refused with a message.
 class PhraseDelegate : public QStyledItemDelegate {
 public:
@@ -298,6 +315,7 @@ bool EditorWindow::openFile(const QString& path)
     history->setActiveStack(&document->undoStack());
     // The old models leave the views before the document that holds them goes.
     open = std::move(document);
+    setWindowTitle(QStringLiteral("%1 — Frases do Kivo[*]").arg(QFileInfo(open->file()).fileName()));
     tabs->setCurrentIndex(0);
     views[0]->setFocus();
     updateState();
@@ -393,16 +411,11 @@ bool EditorWindow::saveInPlace()
         return false;
     }
     using Kind = PhraseDocument::SaveOutcome::Kind;
-    QProgressDialog progress(QStringLiteral("Salvando as frases..."), QStringLiteral("Cancelar"), 0, 1000, this);
-    progress.setWindowTitle(QStringLiteral("Frases do Kivo"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoReset(false);
-    const auto outcome = open->save([&progress](std::uint64_t done, std::uint64_t total) {
-        progress.setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
-        return !progress.wasCanceled();
-    });
-    progress.reset();
+    const auto progress = progressDialog(this, QStringLiteral("Salvando as frases..."), 400);
+    progress->setAutoReset(false);
+    const auto outcome = open->save(
+        [bar = progress.get()](std::uint64_t done, std::uint64_t total) { return advance(*bar, done, total); });
+    progress->reset();
     switch (outcome.kind) {
     case Kind::Saved:
         return true;
@@ -443,8 +456,6 @@ void EditorWindow::showRows(PhraseModel& model, int first, int count)
 
 void EditorWindow::updateState()
 {
-    setWindowTitle(open ? QStringLiteral("%1 — Frases do Kivo[*]").arg(QFileInfo(open->file()).fileName())
-                        : QStringLiteral("Frases do Kivo[*]"));
     setWindowModified(open && !open->undoStack().isClean());
     for (QAction* action : editing)
         action->setEnabled(open != nullptr);
@@ -500,18 +511,11 @@ void EditorWindow::importTriggered()
     std::unique_ptr<QProgressDialog> progress;
     PhraseDocument::Progress report;
     if (QFileInfo(path).size() >= ProgressBytes) {
-        progress = std::make_unique<QProgressDialog>(
-            QStringLiteral("Importando as frases de \"%1\"...").arg(QFileInfo(path).fileName()),
-            QStringLiteral("Cancelar"), 0, ProgressSteps, this);
+        progress = progressDialog(
+            this, QStringLiteral("Importando as frases de \"%1\"...").arg(QFileInfo(path).fileName()), 0);
         progress->setObjectName(QStringLiteral("importProgress"));
-        progress->setWindowTitle(QStringLiteral("Frases do Kivo"));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(0);
         progress->setValue(0);
-        report = [bar = progress.get()](qint64 done, qint64 total) {
-            bar->setValue(static_cast<int>(done * ProgressSteps / std::max<qint64>(total, 1)));
-            return !bar->wasCanceled();
-        };
+        report = [bar = progress.get()](qint64 done, qint64 total) { return advance(*bar, done, total); };
     }
     const auto refusal = open->importAfter(*currentModel(), currentRow(), path, report);
     progress.reset();

@@ -185,7 +185,7 @@ std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, 
         const QString phrase = utf8.decode(line);
         if (utf8.hasError())
             return QStringLiteral("O arquivo \"%1\" não é um texto em UTF-8: nada foi importado.").arg(path);
-        if (!phrase.trimmed().isEmpty()) {
+        if (!isBlank(phrase)) {
             if (const auto refusal = phraseRefusal(phrase))
                 return QStringLiteral("Linha %1 de \"%2\": %3 Nada foi importado.").arg(lineNumber).arg(path, *refusal);
             phrases.append(phrase);
@@ -237,10 +237,9 @@ std::optional<PhraseDocument::SaveOutcome> PhraseDocument::refusal()
         const int blank = model->firstBlankRow();
         if (blank < 0)
             continue;
-        const bool question = model->table() == store::PhraseTable::Pergs;
         return SaveOutcome{Kind::Refused,
                            QStringLiteral("%1 %2 está em branco: escreva nela uma frase ou remova-a. Nada foi salvo.")
-                               .arg(question ? QStringLiteral("A pergunta") : QStringLiteral("A resposta"))
+                               .arg(rowNoun(model->table()))
                                .arg(blank + 1),
                            model, blank};
     }

@@ -27,6 +27,11 @@ bool isBlank(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
+QString rowNoun(store::PhraseTable table)
+{
+    return table == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
+}
+
 const QString PhraseModel::RowsMimeType = QStringLiteral("application/x-kivo-frases-linhas");
 
 int phraseLength(const QString& text)
@@ -199,9 +204,7 @@ void PhraseModel::setDamage(qint64 before, const QString& why) const
 {
     readable = before;
     // Named by its place in the file's order, the rows read before it counted.
-    const QString noun =
-        which == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
-    readFailure = QStringLiteral("%1 %2 não pode ser lida. %3").arg(noun).arg(before + 1).arg(why);
+    readFailure = QStringLiteral("%1 %2 não pode ser lida. %3").arg(rowNoun(which)).arg(before + 1).arg(why);
 }
 
 std::string PhraseModel::text(std::size_t row) const

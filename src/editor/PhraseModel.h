@@ -19,6 +19,9 @@ std::optional<QString> phraseRefusal(const QString& text);
 // True for a phrase without a word: empty, or spaces only.
 bool isBlank(const QString& text);
 
+// How a message names a row of the list: "A pergunta" or "A resposta".
+QString rowNoun(store::PhraseTable table);
+
 // Characters as a person counts them: one for each, whether or not it fits in 16 bits.
 int phraseLength(const QString& text);
 

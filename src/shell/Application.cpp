@@ -4,7 +4,6 @@
 #include "FormManager.h"
 #include "translations/QtTranslations.h"
 
-#include <QFont>
 #include <QStyleFactory>
 
 #include <cstdlib>
@@ -16,10 +15,7 @@ void applyPlatformLook()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     fonts::installStandIns();
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    fonts::fitStandIn(font);
-    QApplication::setFont(font);
+    QApplication::setFont(fonts::fitted(QStringLiteral("MS Sans Serif"), 8.25));
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)

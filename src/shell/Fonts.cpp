@@ -34,4 +34,13 @@ void fitStandIn(QFont& font)
     font.setStretch(standIn ? MsSansSerifStretch : int(QFont::AnyStretch));
 }
 
+QFont fitted(const QString& name, double points, bool bold)
+{
+    QFont font(name);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    fitStandIn(font);
+    return font;
+}
+
 } // namespace kivo::fonts

@@ -15,4 +15,7 @@ void installStandIns();
 // Other names, and MS Sans Serif itself where it is installed, are drawn at their own width.
 void fitStandIn(QFont& font);
 
+// The font `name` at `points`, bold or not, fitted as above.
+QFont fitted(const QString& name, double points, bool bold = false);
+
 } // namespace kivo::fonts

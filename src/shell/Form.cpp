@@ -160,11 +160,7 @@ void Form::letForeColor(std::int32_t color)
 
 void Form::useFont(const QString& name, double points, bool bold)
 {
-    QFont font(name);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    fonts::fitStandIn(font);
-    setFont(font);
+    setFont(fonts::fitted(name, points, bold));
 }
 
 void Form::letPicture(const QPixmap& pixmap)

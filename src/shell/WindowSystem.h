@@ -34,7 +34,11 @@ public:
     virtual void listInTaskbar(QWidget& /*window*/, bool /*listed*/) {}
 
     // Posted to a window when the window manager changes the frame around it.
-    static QEvent::Type frameChangeEvent();
+    static QEvent::Type frameChangeEvent()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
 
     // The one for the platform the application runs on.
     static std::unique_ptr<WindowSystem> forPlatform();

@@ -42,12 +42,6 @@ private:
 
 void choosePlatform() {}
 
-QEvent::Type WindowSystem::frameChangeEvent()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
 std::unique_ptr<WindowSystem> WindowSystem::forPlatform()
 {
     return std::make_unique<Win32WindowSystem>();

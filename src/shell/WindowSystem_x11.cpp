@@ -289,12 +289,6 @@ void choosePlatform()
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
-QEvent::Type WindowSystem::frameChangeEvent()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
 std::unique_ptr<WindowSystem> WindowSystem::forPlatform()
 {
     // The headless platform answers as X11 too, without a connection.

@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The engine's English on a line of its own, for the details the messages keep apart.
+std::string detailsLine(std::string engine)
+{
+    std::replace(engine.begin(), engine.end(), '\n', ' ');
+    return "\n" + std::string(DetailsLine) + engine;
+}
+
 const std::string PhraseFileName = "Kivo.mdb";
 
 // The engine calls back every WorkTick steps of its virtual machine. Reading or writing a record
@@ -371,9 +378,10 @@ void Statement::reset()
 Connection::Connection(fs::path file, Access access) : path(std::move(file)), budget(WorkBudget)
 {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error)) || !fs::exists(fs::status(path, error)))
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(fs::symlink_status(path, error)) || !fs::exists(status))
         fail("O banco de dados " + where() + " não foi encontrado.");
-    if (!fs::is_regular_file(fs::status(path, error)))
+    if (!fs::is_regular_file(status))
         fail("O banco de dados " + where() +
              " não é um arquivo comum (é uma pasta, um dispositivo ou outra coisa): não é um banco de dados.");
     // An empty file would pass for an empty database and be written to; it is not the database.
@@ -383,7 +391,8 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), bu
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         fs::path beside = path;
         beside += suffix;
-        if (fs::exists(fs::symlink_status(beside, error)) && !fs::is_regular_file(fs::symlink_status(beside, error)))
+        const fs::file_status kind = fs::symlink_status(beside, error);
+        if (fs::exists(kind) && !fs::is_regular_file(kind))
             fail("Ao lado do banco de dados " + where() + " há \"" + utf8(beside.filename()) +
                  "\", que não é um arquivo comum: o Kivo não abre o banco de dados assim.");
     }
@@ -579,8 +588,6 @@ std::optional<std::string> Connection::findDamage()
                         " foi interrompida por dar trabalho demais: uma regra (CHECK) do próprio arquivo monta "
                         "valores além do limite de " +
                         std::to_string(RowLimit) + " bytes.");
-    } catch (const WorkError&) {
-        throw;
     } catch (const RowError&) {
         // Damage bad enough to stop the check itself.
         stopped = ": a própria verificação não chegou ao fim";
@@ -589,8 +596,7 @@ std::optional<std::string> Connection::findDamage()
     if (found.empty() && stopped.empty())
         return std::nullopt;
     // The findings are the engine's own, in English, line by line.
-    std::replace(found.begin(), found.end(), '\n', ' ');
-    return "O banco de dados " + where() + " está danificado" + stopped + ".\n" + std::string(DetailsLine) + found;
+    return "O banco de dados " + where() + " está danificado" + stopped + "." + detailsLine(found);
 }
 
 void Connection::startWork()
@@ -667,9 +673,7 @@ std::string Connection::details() const
 {
     if (!db || sqlite3_errcode(raw()) == SQLITE_OK)
         return {};
-    std::string engine = sqlite3_errmsg(raw());
-    std::replace(engine.begin(), engine.end(), '\n', ' ');
-    return "\n" + std::string(DetailsLine) + engine;
+    return detailsLine(sqlite3_errmsg(raw()));
 }
 
 void Connection::fail(const std::string& text) const

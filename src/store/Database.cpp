@@ -1,6 +1,5 @@
 #include "Database.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace kivo::store {

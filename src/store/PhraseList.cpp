@@ -27,6 +27,16 @@ const Names& names(PhraseTable table)
     return table == PhraseTable::Pergs ? pergs : resps;
 }
 
+// Row `row`'s phrase as the list holds it, refused by `connection` past the size the store reads.
+Value phraseText(const Connection& connection, const EditedTable& table, std::size_t row, const Names& n)
+{
+    Value text(table.text(row));
+    if (text.toText()->size() > MaxPhraseBytes)
+        connection.fail("A frase " + std::to_string(row + 1) + " da lista de " + n.list + " passa do limite de " +
+                        std::to_string(MaxPhraseBytes) + " bytes.");
+    return text;
+}
+
 constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
 
 // Rowids mapped in their order onto the unsigned integers, where a difference never overflows.
@@ -243,12 +253,8 @@ void writePlan(Connection& connection, const Plan& plan, Steps& steps, const std
             once(restore);
             continue;
         }
-        Value text(plan.table->text(i));
-        if (text.toText()->size() > MaxPhraseBytes)
-            connection.fail("A frase " + std::to_string(i + 1) + " da lista de " + n.list + " passa do limite de " +
-                            std::to_string(MaxPhraseBytes) + " bytes.");
         insert.bind(1, rowid);
-        insert.bind(2, text);
+        insert.bind(2, phraseText(connection, *plan.table, i, n));
         once(insert);
     }
     connection.exec("DELETE FROM temp.stash");
@@ -420,11 +426,7 @@ void PhraseList::saveCopy(const EditedTable& pergs, const EditedTable& resps, co
                 stored.reset();
                 continue;
             }
-            Value text(table->text(i));
-            if (text.toText()->size() > MaxPhraseBytes)
-                copy.fail("A frase " + std::to_string(i + 1) + " da lista de " + n.list + " passa do limite de " +
-                          std::to_string(MaxPhraseBytes) + " bytes.");
-            put(text);
+            put(phraseText(copy, *table, i, n));
         }
         const auto& slots = table->slotRowids();
         Statement rest = from.prepare("SELECT " + n.column + " FROM " + n.table +

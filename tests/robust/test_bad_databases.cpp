@@ -6,6 +6,7 @@
 #include "shell/Application.h"
 #include "shell/Colors.h"
 #include "support/TestSupport.h"
+#include "translations/MessageDetails.h"
 #include "windows/credits/frmAbout.h"
 #include "windows/oracle/Form1.h"
 #include "windows/wizard/FrmConfig.h"
@@ -314,18 +315,11 @@ QMap<QString, QByteArray> folderOf(Damaged& d)
     return files;
 }
 
-// A message's lines for the user, without those of the engine's details, which come in English.
-QString shownPart(const QString& prompt)
-{
-    QStringList lines = prompt.split('\n');
-    lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("Detalhes: ")); });
-    return lines.join('\n');
-}
-
 void toldInPortuguese(const QString& prompt)
 {
     for (const char* english : {"***", "database", "malformed", "no such", "too many", "unknown"})
-        QVERIFY2(!shownPart(prompt).contains(QLatin1String(english)), qPrintable(prompt));
+        // The engine's own words go to the dialog's details, in English; the rest is shown.
+        QVERIFY2(!detailsApart(prompt).text.contains(QLatin1String(english)), qPrintable(prompt));
 }
 
 // A consultation from start to end, the hidden answer coming out of the flames, then a canned

@@ -39,6 +39,22 @@ void revealToTheEnd(Form1* oracle)
         oracle->tmr_Timer();
 }
 
+// A click on the question button and the reveal it starts: the full wall of flames, the flames
+// going out, and the answer uncovered, each saved under its name.
+void revealShots(Form1* oracle, const QString& dir, const QString& flames, const QString& uncovering,
+                 const QString& uncovered)
+{
+    oracle->cmdPerg_Click();
+    for (int i = 0; i < 24; ++i)
+        oracle->tmr_Timer();
+    save(oracle, dir, flames);
+    for (int i = 0; i < 10; ++i)
+        oracle->tmr_Timer();
+    save(oracle, dir, uncovering);
+    revealToTheEnd(oracle);
+    save(oracle, dir, uncovered);
+}
+
 // The performer's page: one consultation step by step, the hotspot ringed on the picture, and the
 // usual mistakes as the audience sees them.
 void performerShots(const QString& dir)
@@ -65,15 +81,7 @@ void performerShots(const QString& dir)
         type(oracle, "x\b");
     type(oracle, "\r");
     save(oracle, dir, "performer-question");
-    oracle->cmdPerg_Click();
-    for (int i = 0; i < 24; ++i)
-        oracle->tmr_Timer();
-    save(oracle, dir, "performer-flames");
-    for (int i = 0; i < 10; ++i)
-        oracle->tmr_Timer();
-    save(oracle, dir, "performer-uncovering");
-    revealToTheEnd(oracle);
-    save(oracle, dir, "performer-revealed");
+    revealShots(oracle, dir, "performer-flames", "performer-uncovering", "performer-revealed");
 
     type(oracle, ";ABRACADABRAABRACADABRAABRACADABRAABRACA\r");
     oracle->cmdPerg_Click();
@@ -108,15 +116,7 @@ int main(int argc, char** argv)
 
     type(oracle, ";Maria\r");
     save(oracle, dir, "oracle-typing");
-    oracle->cmdPerg_Click();
-    for (int i = 0; i < 24; ++i)
-        oracle->tmr_Timer();
-    save(oracle, dir, "oracle-flames");
-    for (int i = 0; i < 10; ++i)
-        oracle->tmr_Timer();
-    save(oracle, dir, "oracle-uncovering");
-    revealToTheEnd(oracle);
-    save(oracle, dir, "oracle-answer");
+    revealShots(oracle, dir, "oracle-flames", "oracle-uncovering", "oracle-answer");
 
     auto* loading = static_cast<Frmcarrega*>(program.forms().Show(Frmcarrega::Name));
     loading->GG->letMax(99);

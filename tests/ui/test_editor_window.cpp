@@ -14,7 +14,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -453,10 +452,8 @@ private slots:
         QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("A pergunta 3 está em branco")),
                  qPrintable(editor.dialogs.told[0]));
         QCOMPARE(editor.tabs()->currentIndex(), 0);
-        QTableView* view = editor.view("questionsView");
-        QCOMPARE(view->currentIndex().row(), 2);
-        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
-        QCOMPARE(view->selectionModel()->selectedRows().first().row(), 2);
+        QCOMPARE(editor.currentRow(), 2);
+        QCOMPARE(editor.selected(), QList<int>{2});
         QVERIFY(editor.window.isWindowModified());
         QCOMPARE(questionsOf(editor.database.file()), Five);
     }

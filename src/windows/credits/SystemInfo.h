@@ -24,7 +24,9 @@ public:
 // that cannot be read is an error.
 class MachineSystemInfo : public SystemInfo {
 public:
-    std::uint32_t GetWinFlags() override;
+    // Every system that runs this program, Linux or Windows, runs it in protected mode with paged
+    // virtual memory.
+    std::uint32_t GetWinFlags() override { return WF_ENHANCED; }
     std::int64_t GetFreeSpace() override;
     std::int16_t GetFreeSystemResources() override;
 };

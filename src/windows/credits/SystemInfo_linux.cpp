@@ -21,13 +21,6 @@ const char* const FileHandles = "/proc/sys/fs/file-nr";
 
 } // namespace
 
-// Every Linux process runs in protected mode with paged virtual memory; a kernel without an MMU
-// could not run this program's toolkit at all.
-std::uint32_t MachineSystemInfo::GetWinFlags()
-{
-    return WF_ENHANCED;
-}
-
 // MemAvailable: what can be handed out without swapping, page cache included.
 std::int64_t MachineSystemInfo::GetFreeSpace()
 {

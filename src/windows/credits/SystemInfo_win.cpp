@@ -24,12 +24,6 @@ MEMORYSTATUSEX memoryStatus()
 
 } // namespace
 
-// Every Windows that runs this program runs in protected mode with paged virtual memory.
-std::uint32_t MachineSystemInfo::GetWinFlags()
-{
-    return WF_ENHANCED;
-}
-
 // The physical memory free now, as Windows counts it for its own figures.
 std::int64_t MachineSystemInfo::GetFreeSpace()
 {
