@@ -131,9 +131,7 @@ void Form::setVisible(bool visible)
     if (visible && !isVisible()) {
         if (!isHeadless()) {
             winId();
-            manager.windowSystem().prepareToMap(*this, showInTaskbar);
-            if (startMaximized)
-                manager.windowSystem().forbidMoving(*this);
+            manager.windowSystem().prepareToMap(*this, showInTaskbar, !startMaximized);
         }
         // After the hints above, which decide the frame that the manager will draw.
         if (startMaximized)

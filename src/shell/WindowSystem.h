@@ -17,17 +17,14 @@ public:
     virtual ~WindowSystem() = default;
 
     // Called once the window's native window exists and before it first maps, so that the window
-    // manager knows from the start: the user cannot resize the window, and unless `inTaskbar` no
-    // task bar or pager lists it.
-    virtual void prepareToMap(QWidget& window, bool inTaskbar) = 0;
+    // manager knows from the start: the user cannot resize the window, nor move it unless `movable`
+    // (where the manager lets the client say so), and unless `inTaskbar` no task bar or pager lists
+    // it.
+    virtual void prepareToMap(QWidget& window, bool inTaskbar, bool movable) = 0;
 
     // The frame the window manager puts around the window, asked for before it maps if need be;
     // none where no manager draws one, or where it will not tell.
     virtual QMargins frameExtents(QWidget& window) = 0;
-
-    // Called before the window first maps, after prepareToMap: the user cannot move the window
-    // either, where the manager lets the client say so.
-    virtual void forbidMoving(QWidget& /*window*/) {}
 
     // A window kept off the task bar and pager comes into them (and into the window switcher of the
     // managers that leave such windows out), or goes off them again.

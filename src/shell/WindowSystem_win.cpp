@@ -15,7 +15,8 @@ class Win32WindowSystem final : public WindowSystem {
 public:
     Win32WindowSystem() { owner.create(); }
 
-    void prepareToMap(QWidget& window, bool inTaskbar) override
+    // Windows lets the user move any window with a title bar; the form puts itself back.
+    void prepareToMap(QWidget& window, bool inTaskbar, bool /*movable*/) override
     {
         QWindow* handle = window.windowHandle();
         // A thin frame without a sizing border, so the user cannot resize the window.

@@ -26,7 +26,7 @@ namespace {
 
 class NoWindowSystem final : public WindowSystem {
 public:
-    void prepareToMap(QWidget&, bool) override {}
+    void prepareToMap(QWidget&, bool, bool) override {}
     QMargins frameExtents(QWidget&) override { return {}; }
 };
 
@@ -75,25 +75,17 @@ public:
         return false;
     }
 
-    void prepareToMap(QWidget& window, bool inTaskbar) override
+    void prepareToMap(QWidget& window, bool inTaskbar, bool movable) override
     {
         const auto target = static_cast<xcb_window_t>(window.winId());
         // Both properties are asked for before either answer is awaited: one round trip for two.
         const auto hints = askProperty(target, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"));
         const auto states = askProperty(target, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
-        takeAwayFunctions(target, answer<std::uint32_t>(hints), Resize, ResizeHandles);
+        takeAwayFunctions(target, answer<std::uint32_t>(hints), Resize | (movable ? 0U : Move), ResizeHandles);
         const auto current = answer<xcb_atom_t>(states);
         if (!inTaskbar)
             writeSkipStates(target, current, true);
         listed[target] = inTaskbar;
-        xcb_flush(connection);
-    }
-
-    void forbidMoving(QWidget& window) override
-    {
-        const auto target = static_cast<xcb_window_t>(window.winId());
-        takeAwayFunctions(target, property<std::uint32_t>(target, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS")),
-                          Move, 0);
         xcb_flush(connection);
     }
 
