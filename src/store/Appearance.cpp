@@ -55,8 +55,21 @@ template <class Look, class Visit> void forEachField(Look& look, Visit&& visit)
     visit("Txtitalic", look.Txtitalic);
 }
 
+} // namespace
+
+const std::vector<std::string>& appearanceFieldNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        Appearance look;
+        forEachField(look, [&](const char* name, const auto&) { all.emplace_back(name); });
+        return all;
+    }();
+    return names;
+}
+
 // A field that cannot be read at all (gone, or the file failing) is as good as Null here.
-Value fieldOrNull(const Dynaset& row, const std::string& field)
+static Value fieldOrNull(const Dynaset& row, const std::string& field)
 {
     try {
         return row.field(field);
@@ -65,9 +78,6 @@ Value fieldOrNull(const Dynaset& row, const std::string& field)
     }
 }
 
-// Reading a field of the row. A Null field, or one that does not convert, reads as nothing, so
-// that the property it feeds keeps what it has.
-// Text, with spaces removed at both ends.
 std::optional<std::string> readText(const Dynaset& row, const std::string& field)
 {
     const auto text = fieldOrNull(row, field).toText();
@@ -76,8 +86,6 @@ std::optional<std::string> readText(const Dynaset& row, const std::string& field
     return trimmed(*text);
 }
 
-// A colour from a number or from the decimal text of one, spaces around it allowed; it must fit
-// in 32 bits.
 std::optional<std::int32_t> readColor(const Dynaset& row, const std::string& field)
 {
     const auto value = number(fieldOrNull(row, field));
@@ -90,7 +98,6 @@ std::optional<std::int32_t> readColor(const Dynaset& row, const std::string& fie
     return static_cast<std::int32_t>(whole);
 }
 
-// A flag: any non-zero number is true.
 std::optional<bool> readFlag(const Dynaset& row, const std::string& field)
 {
     const Value value = fieldOrNull(row, field);
@@ -105,19 +112,6 @@ std::optional<bool> readFlag(const Dynaset& row, const std::string& field)
     if (!n)
         return std::nullopt;
     return *n != 0;
-}
-
-} // namespace
-
-const std::vector<std::string>& appearanceFieldNames()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        Appearance look;
-        forEachField(look, [&](const char* name, const auto&) { all.emplace_back(name); });
-        return all;
-    }();
-    return names;
 }
 
 AppearanceRead readAppearance(const Dynaset& row)

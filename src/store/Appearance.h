@@ -12,8 +12,8 @@ namespace kivo::store {
 
 // The look of the oracle window as the Config row holds it, a member for each field under the
 // field's name; Appearance.cpp lists them once for reading and writing. `Field<T>` is T in a look to
-// save, and std::optional<T> in a look read, where a field that reads as nothing (Null, or not
-// convertible) leaves the property it feeds as it is.
+// save, and std::optional<T> in a look read, where a field that reads as nothing (readText below)
+// leaves the property it feeds as it is.
 template <template <class> class Field> struct AppearanceFields {
     Field<std::string> lbl1font{};
     Field<std::string> lbl1caption{};
@@ -34,9 +34,18 @@ using AppearanceRead = AppearanceFields<std::optional>;
 // The names of the fields above, in their order: what a copy of the look carries over.
 const std::vector<std::string>& appearanceFieldNames();
 
-// Every field of the row's current record, each by its kind: text with spaces trimmed, a colour
-// that fits in 32 bits, a flag.
+// Every field of the row's current record, each by its kind below.
 AppearanceRead readAppearance(const Dynaset& row);
+
+// Reading a field of the row. A Null field, or one that does not convert, reads as nothing, so
+// that the property it feeds keeps what it has.
+// Text, with spaces removed at both ends.
+std::optional<std::string> readText(const Dynaset& row, const std::string& field);
+// A colour from a number or from the decimal text of one, spaces around it allowed; it must fit
+// in 32 bits.
+std::optional<std::int32_t> readColor(const Dynaset& row, const std::string& field);
+// A flag: any non-zero number is true.
+std::optional<bool> readFlag(const Dynaset& row, const std::string& field);
 
 // Writes the look into the first row of Config through a connection of its own, in one
 // transaction; texts are written as they stand. A second row is never touched.
