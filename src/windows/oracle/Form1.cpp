@@ -19,13 +19,11 @@ QString q(const std::string& text)
 
 Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral(":/images/flames.png")), 1, 25)
 {
-    // After the first font, judging the file is the longest step of start-up, and it needs nothing
-    // of the window: it runs meanwhile, or in Load where no thread can be had. What it finds is told
-    // by Load, as if Load had done it.
-    opening = std::async(std::launch::async | std::launch::deferred,
-                         [path = store::phraseFile(store::pathFromUtf8(forms.App_Path().toStdString()))] {
-                             return store::Database(path);
-                         });
+    // After the first font, judging and reading the file is the longest step of start-up, and it
+    // needs nothing of the window: it runs meanwhile, or in Load where no thread can be had. What it
+    // finds is told by Load, as if Load had done it.
+    opening = std::async(std::launch::async | std::launch::deferred, &Form1::openPhrases,
+                         store::phraseFile(store::pathFromUtf8(forms.App_Path().toStdString())));
     letCaption(QStringLiteral("É só perguntar que eu adivinho"));
     letBorder(Border::FixedDialog, false, false);
     letShowInTaskbar(false);
@@ -129,19 +127,29 @@ void Form1::advanceWithWrap(store::Dynaset& cursor)
         tellDamage(q(*passed) + goesOn);
 }
 
+Form1::PhraseFile Form1::openPhrases(const std::filesystem::path& path)
+{
+    store::Database database(path);
+    store::Dynaset pergs = database.CreateDynaset("Pergs");
+    store::Dynaset resps = database.CreateDynaset("Resps");
+    pergs.MoveFirst();
+    resps.MoveFirst();
+    // The show reads these, and every activation reads Config; a missing field, or a missing or
+    // empty table, is told now, before any window shows, rather than in the middle of the show.
+    pergs.field("Perg");
+    resps.field("Resp");
+    database.CreateDynaset("Config").MoveFirst();
+    return {std::move(database), std::move(pergs), std::move(resps)};
+}
+
 void Form1::Form_Load()
 {
-    dbFrases.emplace(opening.get());
-    rsPergs.emplace(dbFrases->CreateDynaset("Pergs"));
-    rsResps.emplace(dbFrases->CreateDynaset("Resps"));
+    PhraseFile file = opening.get();
+    dbFrases.emplace(std::move(file.database));
+    rsPergs.emplace(std::move(file.pergs));
+    rsResps.emplace(std::move(file.resps));
     posPerg = 1;
-    rsPergs->MoveFirst();
-    rsResps->MoveFirst();
     readCurrentQuestion();
-    // The first canned answer and every activation read these; a missing field, or a missing or
-    // empty table, is told now, before any window shows, rather than in the middle of the show.
-    rsResps->field("Resp");
-    dbFrases->CreateDynaset("Config").MoveFirst();
 }
 
 void Form1::Form_Activate()

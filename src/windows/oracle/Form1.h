@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -66,9 +67,17 @@ private:
     // A Null phrase reads as empty text rather than stopping the show.
     static QString textOf(const store::Value& value);
 
+    // The phrase file with its cursors on their first records, as Load reads them.
+    struct PhraseFile {
+        store::Database database;
+        store::Dynaset pergs;
+        store::Dynaset resps;
+    };
+    static PhraseFile openPhrases(const std::filesystem::path& path);
+
     bool damageTold = false;
-    // The phrase file, opened and judged while the window is made; Load takes it.
-    std::future<store::Database> opening;
+    // The phrase file, opened, judged and read while the window is made; Load takes it.
+    std::future<PhraseFile> opening;
     // Last, so that it stops before anything it reports to goes.
     std::unique_ptr<store::BackgroundCheck> check;
 };
