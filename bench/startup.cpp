@@ -5,6 +5,7 @@
 #include "shell/Application.h"
 #include "store/BackgroundCheck.h"
 #include "store/Database.h"
+#include "windows/oracle/Form1.h"
 
 #include <QTextStream>
 #include <QTranslator>
@@ -16,7 +17,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
-#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -259,15 +259,7 @@ int startupSteps(const QStringList& args)
         {QStringLiteral("the look applied (style and font stand-ins)"), [] { applyPlatformLook(); }},
         {QStringLiteral("the file accepted and opened, its protections set"), [&] { store::Database database(file); }},
         {QStringLiteral("the tables checked and the first rows read"),
-         [&, database = std::make_shared<store::Database>(file)] {
-             store::Dynaset pergs = database->CreateDynaset("Pergs");
-             store::Dynaset resps = database->CreateDynaset("Resps");
-             pergs.MoveFirst();
-             resps.MoveFirst();
-             pergs.field("Perg");
-             resps.field("Resp");
-             database->CreateDynaset("Config").MoveFirst();
-         }},
+         [&, database = store::Database(file)] { Form1::firstRecords(database); }},
         {QStringLiteral("the background check's thread started"),
          [&] {
              // Ended at once, which stops the check; its start is what the window waits for.

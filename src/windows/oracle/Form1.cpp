@@ -22,8 +22,10 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     // After the first font, judging and reading the file is the longest step of start-up, and it
     // needs nothing of the window: it runs meanwhile, or in Load where no thread can be had. What it
     // finds is told by Load, as if Load had done it.
-    opening = std::async(std::launch::async | std::launch::deferred, &Form1::openPhrases,
-                         store::phraseFile(store::pathFromUtf8(forms.App_Path().toStdString())));
+    opening = std::async(std::launch::async | std::launch::deferred,
+                         [path = store::phraseFile(store::pathFromUtf8(forms.App_Path().toStdString()))] {
+                             return firstRecords(store::Database(path));
+                         });
     letCaption(QStringLiteral("É só perguntar que eu adivinho"));
     letBorder(Border::FixedDialog, false, false);
     letShowInTaskbar(false);
@@ -127,15 +129,14 @@ void Form1::advanceWithWrap(store::Dynaset& cursor)
         tellDamage(q(*passed) + goesOn);
 }
 
-Form1::PhraseFile Form1::openPhrases(const std::filesystem::path& path)
+Form1::PhraseFile Form1::firstRecords(store::Database database)
 {
-    store::Database database(path);
     store::Dynaset pergs = database.CreateDynaset("Pergs");
     store::Dynaset resps = database.CreateDynaset("Resps");
     pergs.MoveFirst();
     resps.MoveFirst();
-    // The show reads these, and every activation reads Config; a missing field, or a missing or
-    // empty table, is told now, before any window shows, rather than in the middle of the show.
+    // A missing field, or a missing or empty table, is told now, before any window shows, rather
+    // than in the middle of the show.
     pergs.field("Perg");
     resps.field("Resp");
     database.CreateDynaset("Config").MoveFirst();

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -51,6 +50,15 @@ public:
     std::optional<store::Dynaset> rsResps;
     std::optional<store::Dynaset> rsConfig;
 
+    // The phrase file with its cursors on their first records, as Load takes it.
+    struct PhraseFile {
+        store::Database database;
+        store::Dynaset pergs;
+        store::Dynaset resps;
+    };
+    // Load's reads of the file, in Load's order; every field and table the show reads is checked.
+    static PhraseFile firstRecords(store::Database database);
+
     void TxtP_KeyPress(int& KeyAscii);
     void cmdPerg_Click();
     void tmr_Timer();
@@ -66,14 +74,6 @@ private:
     void tellDamage(const QString& message);
     // A Null phrase reads as empty text rather than stopping the show.
     static QString textOf(const store::Value& value);
-
-    // The phrase file with its cursors on their first records, as Load reads them.
-    struct PhraseFile {
-        store::Database database;
-        store::Dynaset pergs;
-        store::Dynaset resps;
-    };
-    static PhraseFile openPhrases(const std::filesystem::path& path);
 
     bool damageTold = false;
     // The phrase file, opened, judged and read while the window is made; Load takes it.
