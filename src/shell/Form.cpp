@@ -161,9 +161,9 @@ void Form::useFont(const QString& name, double points, bool bold)
     setFont(fonts::fitted(name, points, bold));
 }
 
-void Form::letPicture(const QPixmap& pixmap)
+void Form::letPicture(LaterPicture later)
 {
-    picture = twips::forScreen(pixmap);
+    laterPicture = std::move(later);
     update();
 }
 
@@ -270,6 +270,10 @@ void Form::keyPressEvent(QKeyEvent* event)
 void Form::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
+    if (laterPicture) {
+        picture = twips::forScreen(laterPicture->take());
+        laterPicture.reset();
+    }
     if (!picture.isNull()) {
         QPainter painter(this);
         painter.drawPixmap(0, 0, picture);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pictures.h"
 #include "Twips.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace kivo {
 
@@ -45,7 +47,7 @@ public:
     // The font of the controls that have none of their own.
     void useFont(const QString& name, double points, bool bold = false);
     // Drawn unscaled at the client area's top-left corner, under every control.
-    void letPicture(const QPixmap& pixmap);
+    void letPicture(LaterPicture picture);
     // The window icon from the pictures: NAME.png at 32 pixels with NAME-16.png beside it.
     void letIcon(const QString& name);
     void letBorder(Border border, bool minButton, bool maxButton);
@@ -87,6 +89,8 @@ private:
     FormManager& manager;
     QString formName;
     std::int32_t backColor = 0;
+    // Until the first paint takes it.
+    std::optional<LaterPicture> laterPicture;
     QPixmap picture;
     bool startMaximized = false;
     bool showInTaskbar = true;

@@ -2,14 +2,23 @@
 
 namespace kivo {
 
-PictureClip::PictureClip(QPixmap picture, int rows, int cols) : picture(std::move(picture)), rows(rows), cols(cols) {}
+PictureClip::PictureClip(LaterPicture picture, int rows, int cols) : later(std::move(picture)), rows(rows), cols(cols)
+{
+}
+
+const QPixmap& PictureClip::cells() const
+{
+    if (!picture)
+        picture = later.take();
+    return *picture;
+}
 
 QRect PictureClip::cellRect(int index) const
 {
     const int row = index / cols;
     const int col = index % cols;
-    const int w = picture.width();
-    const int h = picture.height();
+    const int w = cells().width();
+    const int h = cells().height();
     const int left = col * w / cols;
     const int right = (col + 1) * w / cols;
     const int top = row * h / rows;
@@ -19,7 +28,7 @@ QRect PictureClip::cellRect(int index) const
 
 QPixmap PictureClip::GraphicCell(int index) const
 {
-    return picture.copy(cellRect(index));
+    return cells().copy(cellRect(index));
 }
 
 } // namespace kivo

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "Pictures.h"
+
 #include <QPixmap>
+
+#include <optional>
 
 namespace kivo {
 
 // One picture cut into a grid of equal cells, handing out the picture of a cell.
 class PictureClip {
 public:
-    PictureClip(QPixmap picture, int rows, int cols);
+    PictureClip(LaterPicture picture, int rows, int cols);
 
     // Cell `index`, counted from 0 at the top-left, row by row.
     QPixmap GraphicCell(int index) const;
@@ -16,7 +20,11 @@ public:
     QRect cellRect(int index) const;
 
 private:
-    QPixmap picture;
+    // The picture, taken at the first cell asked for.
+    const QPixmap& cells() const;
+
+    LaterPicture later;
+    mutable std::optional<QPixmap> picture;
     int rows, cols;
 };
 

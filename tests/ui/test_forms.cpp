@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -606,9 +607,39 @@ private slots:
         QCOMPARE(ticks, 3);
     }
 
+    void laterPictureIsWhatItsFileHolds_data()
+    {
+        QTest::addColumn<bool>("transparent");
+        QTest::newRow("opaque colour map") << false;
+        QTest::newRow("colour map with a transparent colour") << true;
+    }
+
+    void laterPictureIsWhatItsFileHolds()
+    {
+        QFETCH(bool, transparent);
+        QImage mapped(31, 17, QImage::Format_Indexed8);
+        mapped.setColorTable({qRgb(200, 40, 10), qRgba(10, 90, 250, transparent ? 0 : 255), qRgb(255, 255, 255)});
+        for (int y = 0; y < mapped.height(); ++y) {
+            for (int x = 0; x < mapped.width(); ++x)
+                mapped.setPixel(x, y, (x + y) % 3);
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("mapped.png"));
+        QVERIFY(mapped.save(file));
+
+        const QPixmap later = LaterPicture(file).take();
+        const QPixmap now(file);
+        QCOMPARE(later.hasAlpha(), transparent);
+        QCOMPARE(later.toImage(), now.toImage());
+        QVERIFY(LaterPicture(dir.filePath(QStringLiteral("missing.png"))).take().isNull());
+    }
+
     void pictureClipCellsTileTheStripExactly()
     {
-        PictureClip clip(QPixmap(431, 60), 1, 25);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("strip.png"));
+        QVERIFY(QImage(431, 60, QImage::Format_RGB32).save(file));
+        PictureClip clip(LaterPicture(file), 1, 25);
         int expectedLeft = 0;
         for (int i = 0; i < 25; ++i) {
             const QRect cell = clip.cellRect(i);

@@ -17,7 +17,7 @@ QString q(const std::string& text)
 
 } // namespace
 
-Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral(":/images/flames.png")), 1, 25)
+Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(LaterPicture(QStringLiteral(":/images/flames.png")), 1, 25)
 {
     // After the first font, judging and reading the file is the longest step of start-up, and it
     // needs nothing of the window: it runs meanwhile, or in Load where no thread can be had. What it
@@ -31,7 +31,7 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(QPixmap(QStringLiteral
     letShowInTaskbar(false);
     letIcon(QStringLiteral("kivo"));
     letBackColor(colors::rgb(0, 0, 0));
-    letPicture(QPixmap(QStringLiteral(":/images/background.png")));
+    letPicture(LaterPicture(QStringLiteral(":/images/background.png")));
     letBounds(3330, 1635, 6450, 6465);
 
     // Stacking follows creation: the answer lies under the flames, the flames stack left to right.
