@@ -111,8 +111,9 @@ MD
   paint already shows the look. Once the whole window has painted, the probe makes a round trip to
   the X server, so the picture has reached the display, then writes the time and ends the process.
   The time counts from just before the harness spawns the process. The baseline, `bench/bare.cpp`,
-  is a plain Qt program showing one window with the oracle window's widgets, the same background
-  picture, a label, a line edit and a button, timed by the same probe. After 5 warm-up starts of
+  is a plain Qt program showing one window of the oracle window's size with the oracle window's
+  widgets in their places, the same background picture, a label, a line edit and a button, timed by
+  the same probe. After 5 warm-up starts of
   each, the two are started in turns, each first every other time, 41 times each; that is one
   round, whose ratio is that of the two medians. Of 3 rounds the middle one is told, with the range
   of all three beside it, since the machine's speed drifts over seconds. Each start waits until
