@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include <chrono>
+
 namespace kivo {
 
 LaterPicture::LaterPicture(const QString& file)
@@ -10,6 +12,9 @@ LaterPicture::LaterPicture(const QString& file)
                                                              : QImage::Format_RGB32);
       }))
 {
+    // With no thread, read now: the first take may come in a timer's tick, which must not wait on a file.
+    if (image.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        image.wait();
 }
 
 QPixmap LaterPicture::take() const
