@@ -137,10 +137,13 @@ void AppearanceWriter::save(const Appearance& look)
     config.MoveFirst();
     config.Edit();
     forEachField(look, [&](const std::string& field, const auto& value) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+        using Kind = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Kind, bool>)
             config.setField(field, Value(value ? -1 : 0));
-        else
+        else if constexpr (std::is_same_v<Kind, std::int32_t>)
             config.setField(field, Value(value));
+        else if (value)
+            config.setField(field, Value(*value));
     });
     config.Update();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kivo::store {
@@ -27,7 +28,8 @@ template <template <class> class Field> struct AppearanceFields {
     Field<bool> txtbold{};
     Field<bool> Txtitalic{};
 };
-template <class T> using Given = T;
+// In a look to save, a text may be nothing: the row then keeps that field as it is, byte for byte.
+template <class T> using Given = std::conditional_t<std::is_same_v<T, std::string>, std::optional<T>, T>;
 using Appearance = AppearanceFields<Given>;
 using AppearanceRead = AppearanceFields<std::optional>;
 
@@ -48,7 +50,7 @@ std::optional<std::int32_t> readColor(const Dynaset& row, const std::string& fie
 std::optional<bool> readFlag(const Dynaset& row, const std::string& field);
 
 // Writes the look into the first row of Config through a connection of its own, in one
-// transaction; texts are written as they stand. A second row is never touched.
+// transaction; texts given are written as they stand. A second row is never touched.
 class AppearanceWriter {
 public:
     // The folder that holds the phrase file.

@@ -1,6 +1,8 @@
 #include "Connection.h"
 
+#include "Acceptance.h"
 #include "Files.h"
+#include "Gate.h"
 
 #include <sqlite3.h>
 
@@ -59,100 +61,7 @@ int limitOf(int limit)
 
 // The tables that make a phrase file, and those of them that hold phrases.
 constexpr std::array<const char*, 3> Tables = {"Pergs", "Resps", "Config"};
-constexpr std::array<const char*, 2> PhraseTables = {"Pergs", "Resps"};
-
-// The size of a schema, counted from the file's pages.
-struct SchemaSize {
-    std::int64_t entries = 0;
-    std::int64_t bytes = 0;
-    bool tooLarge() const { return entries > MaxSchemaEntries || bytes > MaxSchemaBytes; }
-};
-
-// The schema's tree of pages that lead to its records; a schema within bounds spans far fewer.
-constexpr std::size_t MaxSchemaPages = 4096;
-
-// Counts the records of the schema, the tree rooted in the file's first page, and the bytes of
-// their contents, from the file's own bytes and before the engine parses any of it; it stops as
-// soon as the count is past a bound. Nothing when the pages are not such a tree: the engine then
-// tells what is wrong with the file.
-std::optional<SchemaSize> schemaSize(const fs::path& file)
-{
-    // The format's name, its closing zero byte included, opens every database file.
-    static constexpr char Magic[] = "SQLite format 3";
-    std::ifstream in(file, std::ios::binary);
-    std::array<unsigned char, 100> header{};
-    if (!in.read(reinterpret_cast<char*>(header.data()), header.size()) ||
-        !std::equal(std::begin(Magic), std::end(Magic), header.begin(),
-                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
-        return std::nullopt;
-    std::uint32_t pageSize = header[16] << 8 | header[17];
-    if (pageSize == 1)
-        pageSize = 65536;
-    std::error_code error;
-    const auto fileSize = fs::file_size(file, error);
-    if (error || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return std::nullopt;
-    const std::uintmax_t pages = fileSize / pageSize;
-
-    std::vector<unsigned char> page(pageSize);
-    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(page[at] << 8 | page[at + 1]); };
-    auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(page[at]) << 24 | static_cast<std::uint32_t>(page[at + 1]) << 16 |
-               static_cast<std::uint32_t>(page[at + 2]) << 8 | page[at + 3];
-    };
-    SchemaSize size;
-    std::vector<std::uint32_t> toRead{1};
-    std::unordered_set<std::uint32_t> read;
-    while (!toRead.empty()) {
-        const std::uint32_t number = toRead.back();
-        toRead.pop_back();
-        if (number == 0 || number > pages || !read.insert(number).second)
-            return std::nullopt;
-        if (read.size() > MaxSchemaPages) {
-            size.entries = MaxSchemaEntries + 1;
-            return size;
-        }
-        if (!in.seekg(static_cast<std::streamoff>(number - 1) * pageSize) ||
-            !in.read(reinterpret_cast<char*>(page.data()), pageSize))
-            return std::nullopt;
-        const std::size_t at = number == 1 ? 100 : 0;
-        const unsigned char kind = page[at];
-        const bool leaf = kind == 0x0d;
-        if (!leaf && kind != 0x05)
-            return std::nullopt;
-        const std::uint32_t cells = u16(at + 3);
-        const std::size_t pointers = at + (leaf ? 8 : 12);
-        if (pointers + 2 * std::size_t{cells} > pageSize)
-            return std::nullopt;
-        if (!leaf)
-            toRead.push_back(u32(at + 8));
-        for (std::uint32_t cell = 0; cell < cells; ++cell) {
-            const std::size_t offset = u16(pointers + 2 * std::size_t{cell});
-            if (offset + 4 > pageSize)
-                return std::nullopt;
-            if (!leaf) {
-                toRead.push_back(u32(offset));
-                continue;
-            }
-            // The cell opens with its content's size, a varint of up to nine bytes.
-            std::uint64_t bytes = 0;
-            for (std::size_t i = 0; i < 9; ++i) {
-                if (offset + i >= pageSize)
-                    return std::nullopt;
-                const unsigned char b = page[offset + i];
-                bytes = i == 8 ? (bytes << 8 | b) : (bytes << 7 | (b & 0x7f));
-                if (i < 8 && (b & 0x80) == 0)
-                    break;
-            }
-            size.bytes += static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, MaxSchemaBytes + 1));
-        }
-        if (leaf)
-            size.entries += cells;
-        if (size.tooLarge())
-            return size;
-    }
-    return size;
-}
+constexpr std::pair<const char*, const char*> PhraseTables[] = {{"Pergs", "Perg"}, {"Resps", "Resp"}};
 
 std::string uriOf(const fs::path& file)
 {
@@ -174,25 +83,54 @@ std::string uriOf(const fs::path& file)
     return uri + "?mode=ro&immutable=1";
 }
 
-// The file beside the database that a writer's unfinished transaction leaves: the journal that
-// rolls it back, or the write-ahead log that holds it.
-bool waitsBeside(const fs::path& file, const char* suffix)
-{
-    fs::path name = file;
-    name += suffix;
-    std::error_code error;
-    // Only an ordinary file is read: opening a FIFO would wait for a writer.
-    if (!fs::is_regular_file(name, error))
-        return false;
-    std::ifstream beside(name, std::ios::binary);
-    char first = 0;
-    // A journal that starts with zeros is one that a writer has finished with.
-    return beside.get(first) && first != 0;
-}
-
 fs::path folderOf(const fs::path& file)
 {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// Where a finding of the file's check is a record that breaks a rule of the file's own, the table
+// and the rule, in words; nothing for any other finding.
+std::optional<std::string> brokenRule(const std::string& finding)
+{
+    constexpr std::string_view Check = "CHECK constraint failed in ";
+    constexpr std::string_view Null = "NULL value in ";
+    if (finding.starts_with(Check))
+        return "na tabela " + finding.substr(Check.size()) + " (uma regra CHECK)";
+    if (finding.starts_with(Null)) {
+        const std::string column = finding.substr(Null.size());
+        const auto dot = column.find('.');
+        if (dot == std::string::npos)
+            return std::nullopt;
+        return "na tabela " + column.substr(0, dot) + ", um valor vazio (Null) no campo " + column.substr(dot + 1) +
+               ", que o arquivo diz NOT NULL";
+    }
+    return std::nullopt;
+}
+
+// What a file beside the database would have made the engine do, which the gate kept it from.
+std::string besideWords(const Connection& connection, const gate::Refusal& refusal)
+{
+    using Kind = gate::Refusal::Kind;
+    const std::string beside = "Ao lado do banco de dados " + connection.where() + " há \"" +
+                               utf8(pathFromUtf8(refusal.file).filename()) + "\"";
+    const std::string refused = " O Kivo não abre o banco de dados assim, e nada foi mudado.";
+    switch (refusal.kind) {
+    case Kind::SuperJournal:
+        return "Ao lado do banco de dados " + connection.where() +
+               " há um diário de gravação que, ao ser recuperado, manda apagar o arquivo \"" + refusal.file + "\"." +
+               refused;
+    case Kind::Linked:
+        return beside +
+               ", que é também outro arquivo, com outro nome (um link físico): gravar nele mudaria esse "
+               "outro arquivo." +
+               refused;
+    case Kind::NotRegular:
+        return beside + ", que não é um arquivo comum: o Kivo não abre o banco de dados assim.";
+    case Kind::Foreign:
+        break;
+    }
+    return "O SQLite pediu o arquivo \"" + refusal.file + "\", que não é do banco de dados " + connection.where() +
+           "." + refused;
 }
 
 // What an engine message on a schema it could not take says, in Portuguese: the limit passed or
@@ -231,6 +169,7 @@ std::optional<std::string> schemaFault(const std::string& engine)
         {"no such function: ", "falta a função {name}{in}, que o arquivo usa e o Kivo não tem", 0},
         {"unknown function: ", "falta a função {name}{in}, que o arquivo usa e o Kivo não tem", 0},
         {"unsafe use of ", "a função {name}{in} não pode rodar num arquivo de fora", 0},
+        {"orphan index", "o índice {object} diz ser a chave de uma tabela que não tem essa chave", 0},
     };
     for (const Told& fault : Faults) {
         if (!reason.starts_with(fault.engine))
@@ -375,57 +314,120 @@ void Statement::reset()
     sqlite3_clear_bindings(handle.get());
 }
 
-Connection::Connection(fs::path file, Access access) : path(std::move(file)), budget(WorkBudget)
+Connection::Connection(fs::path file, Access access) : path(std::move(file)), shown(path), budget(WorkBudget)
+{
+    // Left by an earlier connection of this thread: what the gate refuses now is this file's.
+    gate::takeRefusal();
+    judgePlace();
+    const bool journal = waitsBeside(path, "-journal");
+    const bool log = !journal && waitsBeside(path, "-wal");
+    const bool openHere = (journal || log) && gate::isOpen(path);
+    const bool recoverable = mayWrite(folderOf(path)) && mayWrite(path);
+    if (journal && !recoverable)
+        fail("O banco de dados " + where() +
+             " foi deixado gravado pela metade por um programa que parou no meio de uma gravação, e não pode ser "
+             "recuperado aqui: a pasta ou o arquivo não pode ser gravado. Abra-o onde ele possa ser gravado.");
+    if (log && !openHere && !recoverable)
+        fail("O banco de dados " + where() + " foi deixado aberto por outro programa: há alterações dele em \"" +
+             utf8(shown.filename()) +
+             "-wal\" que ainda não estão no arquivo, e elas não podem ser lidas aqui, onde a pasta ou o arquivo não "
+             "pode ser gravado. Feche o banco de dados nesse programa, ou abra-o onde ele possa ser gravado.");
+    if (openHere)
+        Connection(path, shown, Live{}).accept();
+    else if (journal || log)
+        judgeRecovered(journal ? "-journal" : "-wal");
+    else
+        Connection(path, shown, Untouched{}).accept();
+
+    open(utf8(path),
+         (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW);
+    if (const int rc = readSchema())
+        failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
+}
+
+Connection::Connection(fs::path file, fs::path shown, Untouched)
+    : path(std::move(file)), shown(std::move(shown)), budget(WorkBudget)
+{
+    open(uriOf(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW);
+}
+
+Connection::Connection(fs::path file, fs::path shown, Live)
+    : path(std::move(file)), shown(std::move(shown)), budget(WorkBudget)
+{
+    open(utf8(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW);
+}
+
+Connection::Connection(fs::path file, fs::path shown, Recovering)
+    : path(std::move(file)), shown(std::move(shown)), budget(WorkBudget)
+{
+    open(utf8(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+    // The first read recovers the journal or reads the log, and parses no schema; the log is then
+    // written into the copy, so that the copy's own bytes are what the engine would read.
+    exec("PRAGMA data_version");
+    if (const int rc = sqlite3_wal_checkpoint_v2(raw(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr))
+        failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
+}
+
+void Connection::judgePlace()
 {
     std::error_code error;
+    const fs::file_status link = fs::symlink_status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        fail("A pasta \"" + utf8(folderOf(path)) + "\" do banco de dados " + where() +
+             " não pode ser aberta: o sistema não dá permissão para entrar nela.");
     const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(fs::symlink_status(path, error)) || !fs::exists(status))
+    if (!fs::exists(link) || !fs::exists(status))
         fail("O banco de dados " + where() + " não foi encontrado.");
     if (!fs::is_regular_file(status))
         fail("O banco de dados " + where() +
              " não é um arquivo comum (é uma pasta, um dispositivo ou outra coisa): não é um banco de dados.");
+    // Through a link the engine would keep its journal beside another file, in another folder.
+    if (fs::is_symlink(link))
+        fail("O banco de dados " + where() + " é um atalho (link simbólico) para \"" +
+             utf8(fs::read_symlink(path, error)) +
+             "\", e o Kivo só abre o próprio arquivo. Ponha o arquivo em si no lugar do atalho.");
     // An empty file would pass for an empty database and be written to; it is not the database.
     if (fs::file_size(path, error) == 0 && !error)
         fail("O arquivo " + where() + " está vazio: não é um banco de dados.");
-    // The engine opens these beside the file as it finds them, and a FIFO would hold it for ever.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         fs::path beside = path;
         beside += suffix;
-        const fs::file_status kind = fs::symlink_status(beside, error);
-        if (fs::exists(kind) && !fs::is_regular_file(kind))
-            fail("Ao lado do banco de dados " + where() + " há \"" + utf8(beside.filename()) +
-                 "\", que não é um arquivo comum: o Kivo não abre o banco de dados assim.");
+        if (const auto fault = gate::sideFileFault(beside))
+            fail(besideWords(*this, {*fault, utf8(beside)}));
     }
-    const bool journal = waitsBeside(path, "-journal");
-    if (journal && (!mayWrite(folderOf(path)) || !mayWrite(path)))
-        fail("O banco de dados " + where() +
-             " foi deixado gravado pela metade por um programa que parou no meio de uma gravação, e não pode ser "
-             "recuperado aqui: a pasta ou o arquivo não pode ser gravado. Abra-o onde ele possa ser gravado.");
-    const bool judged = Connection(path, Untouched{}).accept(journal || waitsBeside(path, "-wal"));
-
-    open(utf8(path),
-         (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW);
-    // Reading the schema is what tells a database from any other file.
-    startWork();
-    if (const int rc = sqlite3_exec(raw(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr))
-        failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
-    // What could not be judged before the recovery is judged now that it is done.
-    if (!judged)
-        acceptTables();
 }
 
-Connection::Connection(fs::path file, Untouched) : path(std::move(file)), budget(WorkBudget)
+void Connection::judgeRecovered(const char* suffix)
 {
-    open(uriOf(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW);
+    const std::string recovered = "O banco de dados " + where() +
+                                  " foi deixado gravado pela metade por um programa que parou no meio de uma "
+                                  "gravação, e recuperá-lo com \"" +
+                                  utf8(shown.filename()) + suffix + "\"";
+    std::error_code error;
+    const PrivateCopy copy(path, suffix, error);
+    if (error)
+        fail(recovered + " precisa de uma cópia dele, que não pôde ser feita: " + error.message() + ".");
+    try {
+        Connection(copy.file(), shown, Recovering{});
+    } catch (const StoreError& refused) {
+        throw StoreError(recovered + " não dá certo:\n" + refused.what() + "\nNada foi mudado.");
+    }
+    if (const auto refusal = gate::takeRefusal())
+        fail(besideWords(*this, *refusal));
+    try {
+        Connection(copy.file(), shown, Untouched{}).accept();
+    } catch (const StoreError& refused) {
+        throw StoreError(recovered + " o deixaria assim:\n" + refused.what() + "\nNada foi mudado.");
+    }
 }
 
 void Connection::open(const std::string& name, int flags)
 {
     sqlite3* opened = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &opened, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &opened, flags, gate::vfs());
     db.reset(opened);
     if (rc != SQLITE_OK)
-        fail("Não foi possível abrir o banco de dados " + where() + ": " + message(rc) + ".");
+        failOn(rc, "Não foi possível abrir o banco de dados " + where());
     sqlite3_extended_result_codes(raw(), 1);
     // Long enough for another program's short write, short enough to tell the user within 2 s.
     sqlite3_busy_timeout(raw(), 1500);
@@ -444,37 +446,38 @@ void Connection::open(const std::string& name, int flags)
     exec("PRAGMA mmap_size = 0; PRAGMA cell_size_check = ON");
 }
 
-bool Connection::accept(bool recoveryPending)
+int Connection::readSchema()
 {
+    startWork();
+    // The size the file's header suggests would let the file's check keep every page it reads.
+    return sqlite3_exec(raw(), "PRAGMA cache_size = -2048; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                        nullptr);
+}
+
+void Connection::accept()
+{
+    if (const auto header = readHeader(path); header && !header->readable())
+        fail("O banco de dados " + where() + " tem um formato mais novo do que o Kivo lê (formato do esquema " +
+             std::to_string(header->schemaFormat) + ", versão de leitura " + std::to_string(header->readVersion) +
+             "). Abra-o no programa que o gravou.");
     if (const auto size = schemaSize(path); size && size->tooLarge())
         fail("O banco de dados " + where() + " tem um esquema grande demais para um arquivo de frases: mais de " +
              std::to_string(MaxSchemaEntries) + " tabelas, índices, visões e gatilhos, ou mais de " +
              std::to_string(MaxSchemaBytes / 1024) + " KiB de definições. O Kivo não o lê.");
-    startWork();
-    if (const int rc = sqlite3_exec(raw(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)) {
-        const auto fault = schemaFault(sqlite3_errmsg(raw()));
-        if (fault)
+    if (const int rc = readSchema()) {
+        if (const auto fault = schemaFault(sqlite3_errmsg(raw())))
             fail("O Kivo não lê o banco de dados " + where() + ": " + *fault + "." + details());
-        // Pages that look damaged may be whole once the waiting transaction is recovered.
-        if (recoveryPending && (rc & 0xff) == SQLITE_CORRUPT)
-            return false;
         failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
     }
-    try {
-        acceptTables();
-    } catch (const RowError&) {
-        if (!recoveryPending)
-            throw;
-        return false;
-    }
-    return true;
+    acceptTables();
 }
 
 void Connection::acceptTables()
 {
     for (const char* table : Tables)
         ordinaryTable(table);
-    for (const char* table : PhraseTables) {
+    for (const auto& [table, column] : PhraseTables) {
+        acceptPhraseColumns(table, column);
         // A computed column or index would make every read or write of a phrase run what the
         // file says.
         Statement generated = prepare("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)");
@@ -495,6 +498,27 @@ void Connection::acceptTables()
     }
 }
 
+void Connection::acceptPhraseColumns(const std::string& table, const std::string& column)
+{
+    const std::string named = "A tabela " + table + " do banco de dados " + where();
+    Statement columns = prepare("SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                                "FROM pragma_table_info(?1)");
+    columns.bind(1, Value(table));
+    while (columns.step()) {
+        const std::string name = asciiLower(columns.column(0).toText().value_or(std::string()));
+        // The program finds every record by its rowid, which a column of one of these names hides.
+        if (name == "rowid" || name == "oid" || name == "_rowid_")
+            fail(named + " tem uma coluna chamada \"" + columns.column(0).toText().value_or(std::string()) +
+                 "\", que esconde o número de cada registro (rowid) com que o Kivo os percorre. O Kivo não a lê.");
+        // A column that is the table's rowid holds whole numbers only, never a phrase.
+        if (name == asciiLower(column) && columns.integer(2) == 1 && columns.integer(3) == 1 &&
+            asciiLower(columns.column(1).toText().value_or(std::string())) == "integer")
+            fail(named + " tem a coluna " + column +
+                 " como chave da tabela (INTEGER PRIMARY KEY), que só guarda números inteiros, nunca uma frase. O "
+                 "Kivo não a lê.");
+    }
+}
+
 std::string Connection::ordinaryTable(const std::string& table)
 {
     // Read from the schema by name alone: what the engine would work out for every other entry of
@@ -502,13 +526,14 @@ std::string Connection::ordinaryTable(const std::string& table)
     std::string actual;
     std::string kind;
     {
-        Statement find = prepare("SELECT name, type, sql FROM sqlite_master "
+        Statement find = prepare("SELECT name, type, rootpage FROM sqlite_master "
                                  "WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE");
         find.bind(1, Value(table));
         if (find.step()) {
             actual = find.column(0).toText().value_or(std::string());
             kind = find.column(1).toText().value_or(std::string());
-            if (asciiLower(find.column(2).toText().value_or(std::string())).starts_with("create virtual"))
+            // A virtual table keeps no pages of its own, however its definition is spelled.
+            if (kind == "table" && find.integer(2) == 0)
                 kind = "virtual";
         }
     }
@@ -519,14 +544,17 @@ std::string Connection::ordinaryTable(const std::string& table)
         fail(named + " é uma visão (view), não uma tabela comum: o Kivo não a lê.");
     if (kind != "table")
         fail(named + " é uma tabela virtual, não uma tabela comum: o Kivo não a lê.");
-    // Without rowid, the table itself is its primary key's index, which the schema does not list.
-    Statement keys = prepare("SELECT name FROM pragma_index_list(?1) WHERE origin = 'pk'");
-    keys.bind(1, Value(actual));
-    if (keys.step()) {
-        Statement listed = prepare("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1");
-        listed.bind(1, keys.column(0));
-        if (listed.step() && listed.integer(0) == 0)
+    // Only a table without rowid has no rowid to read, whatever its schema's entries say; the name
+    // is the schema's own, one of the fixed tables' in another case.
+    sqlite3_stmt* probe = nullptr;
+    const std::string rowid = "SELECT rowid FROM \"" + actual + "\" LIMIT 0";
+    startWork();
+    const int rc = sqlite3_prepare_v2(raw(), rowid.c_str(), -1, &probe, nullptr);
+    const std::unique_ptr<sqlite3_stmt, Deleter> owned(probe);
+    if (rc != SQLITE_OK) {
+        if (std::string_view(sqlite3_errmsg(raw())).starts_with("no such column"))
             fail(named + " é uma tabela sem rowid (WITHOUT ROWID), que o Kivo não lê.");
+        failOn(rc, named + " não pode ser lida");
     }
     return actual;
 }
@@ -575,11 +603,19 @@ std::optional<std::string> Connection::findDamage()
     Statement check = prepare("PRAGMA quick_check(3)", "A verificação do banco de dados " + where() + " falhou");
     std::string found;
     std::string stopped;
+    // Findings that are records breaking the file's own rules, which are whole records, not damage.
+    std::string rules;
+    bool damaged = false;
     try {
         while (check.step()) {
             const std::string line = check.column(0).toText().value_or(std::string());
-            if (line != "ok")
-                found += (found.empty() ? "" : "; ") + line;
+            if (line == "ok")
+                continue;
+            found += (found.empty() ? "" : "; ") + line;
+            if (const auto broken = brokenRule(line))
+                rules += (rules.empty() ? "" : ", ") + *broken;
+            else
+                damaged = true;
         }
     } catch (const TooLongError&) {
         // The check computes the file's own rules of its rows; one that builds a value past the
@@ -595,6 +631,9 @@ std::optional<std::string> Connection::findDamage()
     }
     if (found.empty() && stopped.empty())
         return std::nullopt;
+    if (!damaged && stopped.empty())
+        return "O banco de dados " + where() + " tem registros que ferem uma regra do próprio arquivo: " + rules +
+               ". Corrija-os no programa que fez o arquivo." + detailsLine(found);
     // The findings are the engine's own, in English, line by line.
     return "O banco de dados " + where() + " está danificado" + stopped + "." + detailsLine(found);
 }
@@ -616,7 +655,7 @@ int Connection::progress(void* connection)
 
 std::string Connection::where() const
 {
-    return "\"" + utf8(path) + "\"";
+    return "\"" + utf8(shown) + "\"";
 }
 
 std::string Connection::message(int rc) const
@@ -640,7 +679,7 @@ std::string Connection::message(int rc) const
     case SQLITE_LOCKED:
         return "uma tabela está bloqueada por outra operação";
     case SQLITE_READONLY:
-        return "o arquivo só pode ser lido, não gravado";
+        return readOnlyReason();
     case SQLITE_CANTOPEN:
         return "o arquivo não pode ser aberto";
     case SQLITE_FULL:
@@ -669,6 +708,14 @@ std::string Connection::message(int rc) const
     return "o banco de dados recusou a operação (erro " + std::to_string(rc) + ")";
 }
 
+std::string Connection::readOnlyReason() const
+{
+    if (const auto header = readHeader(path); header && !header->writable())
+        return "o formato do arquivo é mais novo do que o Kivo sabe gravar (versão de gravação " +
+               std::to_string(header->writeVersion) + "), e o Kivo só pode lê-lo";
+    return "o arquivo só pode ser lido, não gravado";
+}
+
 std::string Connection::details() const
 {
     if (!db || sqlite3_errcode(raw()) == SQLITE_OK)
@@ -683,6 +730,8 @@ void Connection::fail(const std::string& text) const
 
 void Connection::failOn(int rc, const std::string& what) const
 {
+    if (const auto refusal = gate::takeRefusal())
+        fail(besideWords(*this, *refusal));
     switch (rc & 0xff) {
     case SQLITE_BUSY:
         fail("O banco de dados " + where() + " está em uso por outro programa.");

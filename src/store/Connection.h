@@ -21,12 +21,6 @@ namespace kivo::store {
 // huge value in memory.
 inline constexpr std::size_t MaxPhraseBytes = std::size_t{64} * 1024;
 
-// The most a phrase file's schema may hold, in tables, indexes, views and triggers together, and in
-// bytes of their definitions; a larger one is refused before the engine parses any of it, since
-// parsing it could take minutes or all memory.
-inline constexpr std::int64_t MaxSchemaEntries = 1000;
-inline constexpr std::int64_t MaxSchemaBytes = std::int64_t{1024} * 1024;
-
 // A line of a message that starts with this holds the engine's own words about the fault, for the
 // curious: a dialog shows it apart from the message.
 inline constexpr std::string_view DetailsLine = "Detalhes: ";
@@ -100,11 +94,14 @@ private:
 
 // An open phrase file, with every check and protection that a program on the file needs. Opening
 // never creates a file: a missing one is an error. Whether the file is accepted is decided first,
-// on a view of it through which the engine can neither write nor recover it: a refused file and
-// its folder are left byte for byte as they were. Only an accepted file is then opened for use, so
-// that the engine rolls back a writer's interrupted transaction or reads its write-ahead log. A phrase file may come
-// from anyone, so nothing stored in it runs: no trigger fires, no view is read, functions in its schema are limited to
-// harmless ones, and it cannot be memory-mapped. Values are at most MaxPhraseBytes long, and a
+// on a view of it through which the engine can neither write nor recover it; where a writer's
+// interrupted transaction waits beside it, on a private copy that the engine has recovered. A
+// refused file and its folder are left byte for byte as they were. Only an accepted file is then
+// opened for use, so that the engine rolls back the interrupted transaction or reads its
+// write-ahead log. Every file the engine touches passes the gate (Gate.h). A phrase file may come
+// from anyone, so nothing stored in it runs: no trigger fires, no view is read, functions in its
+// schema are limited to harmless ones, it cannot be memory-mapped, and its page cache is the
+// program's size, whatever the file suggests. Values are at most MaxPhraseBytes long, and a
 // statement that works far longer than reading a record takes is stopped, writing nothing.
 class Connection {
 public:
@@ -134,6 +131,8 @@ public:
     // Words for the engine's result `rc`: Portuguese for those a person may meet, else the
     // engine's own for its last failure.
     std::string message(int rc) const;
+    // Why the file can only be read, for a save that is refused.
+    std::string readOnlyReason() const;
     [[noreturn]] void fail(const std::string& text) const;
     // As fail(), but a file that another program holds is told apart from every other failure.
     [[noreturn]] void failOn(int rc, const std::string& what) const;
@@ -143,16 +142,28 @@ public:
 
 private:
     friend class Statement;
-    // The file as it lies, opened for the acceptance checks alone.
+    // The file as it lies, opened for the acceptance checks alone; its messages name `shown`.
     struct Untouched {};
-    Connection(std::filesystem::path file, Untouched);
+    Connection(std::filesystem::path file, std::filesystem::path shown, Untouched);
+    // The file read through the log that a connection of this process keeps beside it.
+    struct Live {};
+    Connection(std::filesystem::path file, std::filesystem::path shown, Live);
+    // A private copy, opened so that the engine recovers the transaction that waits beside it.
+    struct Recovering {};
+    Connection(std::filesystem::path file, std::filesystem::path shown, Recovering);
+    // Where the file lies and what lies beside it, judged before the engine opens anything.
+    void judgePlace();
+    // The file as a writer's interrupted transaction, in the file `suffix` beside it, would leave it.
+    void judgeRecovered(const char* suffix);
     void open(const std::string& name, int flags);
-    // The acceptance checks. While a writer's transaction waits to be recovered, pages may look
-    // damaged until it is: then only the schema is judged, and damage is left to the checks after.
-    // False when the tables could not be judged before the recovery.
-    bool accept(bool recoveryPending);
+    // Parses the schema, which tells a database from any other file, and sets the page cache.
+    int readSchema();
+    // The acceptance checks.
+    void accept();
     // The phrase file's tables: there, ordinary, and the phrase tables plain.
     void acceptTables();
+    // The phrase table `table` has no column that hides its rowid, nor one that is its rowid.
+    void acceptPhraseColumns(const std::string& table, const std::string& column);
     // A line with the engine's own words on its last failure, or nothing when it has none.
     std::string details() const;
     // Gives the next call into the engine its full budget of work.
@@ -160,6 +171,8 @@ private:
     static int progress(void* connection);
 
     std::filesystem::path path;
+    // The file that messages name: a private copy is judged for the file it copies.
+    std::filesystem::path shown;
     std::unique_ptr<sqlite3, Deleter> db;
     int workLeft = 0;
     // What startWork() gives; the file's check gets more, since its work grows with the file.

@@ -39,4 +39,12 @@ struct FileIdentity {
 };
 FileIdentity fileIdentity(const std::filesystem::path& path);
 
+// How many names the file at `path` has in the file system, a link at the path not followed; 0
+// where the path names nothing that can be asked.
+std::uint64_t nameCount(const std::filesystem::path& path);
+
+// A new folder that only this user may enter, in the system's folder for temporary files. The
+// system's error when none can be made.
+std::filesystem::path makePrivateFolder(std::error_code& error);
+
 } // namespace kivo::store

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +29,27 @@ FileIdentity fileIdentity(const std::filesystem::path& path)
     if (::stat(path.c_str(), &file) != 0)
         return {};
     return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+}
+
+std::uint64_t nameCount(const std::filesystem::path& path)
+{
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(file.st_nlink);
+}
+
+std::filesystem::path makePrivateFolder(std::error_code& error)
+{
+    std::string name = (std::filesystem::temp_directory_path(error) / "kivo-XXXXXX").string();
+    if (error)
+        return {};
+    // mkdtemp makes it for this user alone.
+    if (!::mkdtemp(name.data())) {
+        error = {errno, std::generic_category()};
+        return {};
+    }
+    return name;
 }
 
 } // namespace kivo::store

@@ -1,6 +1,8 @@
 #include "Files.h"
 
 #include <io.h>
+#include <optional>
+#include <string>
 #include <windows.h>
 
 namespace kivo::store {
@@ -19,20 +21,59 @@ bool mayWrite(const std::filesystem::path& path)
     return _waccess(path.c_str(), 2) == 0;
 }
 
-FileIdentity fileIdentity(const std::filesystem::path& path)
+namespace {
+
+// What the file system says of the file at `path`; `flags` may keep a link at the path from being
+// followed.
+std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const std::filesystem::path& path, DWORD flags)
 {
     // Opened for its attributes alone, sharing everything, so that no writer is kept out.
     const HANDLE handle =
         CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return {};
+        return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool read = GetFileInformationByHandle(handle, &info);
     CloseHandle(handle);
     if (!read)
+        return std::nullopt;
+    return info;
+}
+
+} // namespace
+
+FileIdentity fileIdentity(const std::filesystem::path& path)
+{
+    const auto info = informationOf(path, 0);
+    if (!info)
         return {};
-    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return {info->dwVolumeSerialNumber, (static_cast<std::uint64_t>(info->nFileIndexHigh) << 32) | info->nFileIndexLow};
+}
+
+std::uint64_t nameCount(const std::filesystem::path& path)
+{
+    const auto info = informationOf(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    return info ? info->nNumberOfLinks : 0;
+}
+
+std::filesystem::path makePrivateFolder(std::error_code& error)
+{
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error)
+        return {};
+    // A folder in the user's own temporary folder, which other users cannot enter.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path folder =
+            temporary / (L"kivo-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) +
+                         L"-" + std::to_wstring(attempt));
+        if (CreateDirectoryW(folder.c_str(), nullptr))
+            return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    error = {static_cast<int>(GetLastError()), std::system_category()};
+    return {};
 }
 
 } // namespace kivo::store

@@ -1,6 +1,7 @@
 #include "PhraseList.h"
 
 #include "Appearance.h"
+#include "Gate.h"
 
 #include <sqlite3.h>
 
@@ -274,7 +275,8 @@ void refuseEmptyList(Connection& connection, const Names& n, const std::string& 
 void createPhraseFile(const std::filesystem::path& path, const std::string& schema)
 {
     sqlite3* opened = nullptr;
-    const int rc = sqlite3_open_v2(utf8(path).c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(utf8(path).c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, gate::vfs());
     const std::unique_ptr<sqlite3, Deleter> db(opened);
     char* error = nullptr;
     if (rc != SQLITE_OK || sqlite3_exec(db.get(), schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -351,7 +353,7 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps, const SaveProgress
     Connection& connection = database.connection();
     const std::string failure = "Não foi possível gravar no banco de dados " + connection.where();
     if (sqlite3_db_readonly(connection.raw(), "main") == 1)
-        connection.fail(failure + ": o arquivo só pode ser lido.");
+        connection.fail(failure + ": " + connection.readOnlyReason() + ".");
 
     Transaction transaction(connection);
     // Another program's save, in place or by putting another file at the path: what the editor

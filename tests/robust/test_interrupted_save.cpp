@@ -67,12 +67,12 @@ store::Appearance look(bool second)
 QStringList asRow(const store::Appearance& a)
 {
     auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
-    return {QString::fromStdString(a.lbl1font),
-            QString::fromStdString(a.lbl1caption),
+    return {QString::fromStdString(*a.lbl1font),
+            QString::fromStdString(*a.lbl1caption),
             QString::number(a.lbl1cor),
-            QString::fromStdString(a.txtFont),
+            QString::fromStdString(*a.txtFont),
             QString::number(a.txtCor),
-            QString::fromStdString(a.cmdCaption),
+            QString::fromStdString(*a.cmdCaption),
             flag(a.lbl1sublinhado),
             flag(a.lbl1bold),
             flag(a.lbl1italic),

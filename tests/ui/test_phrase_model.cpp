@@ -872,7 +872,7 @@ private slots:
         QTest::newRow("the file held by another program") << QString() << "lock"
                                                           << "está em uso por outro programa";
         QTest::newRow("a read-only file") << QString() << "read-only"
-                                          << "o arquivo só pode ser lido.";
+                                          << "o arquivo só pode ser lido, não gravado.";
     }
 
     // A save that cannot be made says why, leaves the file as it was and keeps the edits.

@@ -855,6 +855,40 @@ private slots:
         QCOMPARE(lookOf(s.oracle->lbl, s.oracle->TxtP, s.oracle->cmdPerg), oracleShows);
     }
 
+    void simWritesAnUntouchedTextBackAsStored_data()
+    {
+        QTest::addColumn<QString>("untouched");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("editPhrase");
+        QTest::newRow("a phrase with a NUL inside, beside a new caption") << "lbl1caption"
+                                                                          << "CAST(X'4F6C6100787978' AS TEXT)" << false;
+        QTest::newRow("a phrase in Latin-1, beside a new caption") << "lbl1caption"
+                                                                   << "CAST(X'4F6CE1' AS TEXT)" << false;
+        QTest::newRow("a caption with spaces around it, beside a new phrase") << "cmdCaption"
+                                                                              << "'  &Vai  '" << true;
+        QTest::newRow("a font name with spaces around it, beside a new phrase") << "txtFont"
+                                                                                << "'  Fonte A  '" << true;
+    }
+
+    void simWritesAnUntouchedTextBackAsStored()
+    {
+        QFETCH(QString, untouched);
+        QFETCH(QString, stored);
+        QFETCH(bool, editPhrase);
+        Session s({"Fonte A"}, "UPDATE Config SET " + untouched + " = " + stored + ";");
+        const QString bytes = "SELECT hex(" + untouched + ") FROM Config";
+        const QStringList before = s.program.database.row(bytes);
+        FrmConfig* f = s.openWizard();
+        s.program.dialogs.inputReplies = {"Nova"};
+        (editPhrase ? f->cmdAltera : f->Command1)->click();
+        showOnly(f, "frafim");
+        f->cmdsim->click();
+        QVERIFY(s.forms().isOpen(frmAbout::Name));
+        QCOMPARE(s.program.database.row(bytes), before);
+        const QString edited = editPhrase ? "lbl1caption" : "cmdCaption";
+        QCOMPARE(s.program.database.row("SELECT " + edited + " FROM Config"), QStringList{"Nova"});
+    }
+
     void theCloseBoxSavesNothingAndOpensNothing()
     {
         Session s;

@@ -7,8 +7,21 @@
 #include "windows/credits/frmAbout.h"
 
 #include <optional>
+#include <string>
 
 namespace kivo {
+
+namespace {
+
+// Nothing for a text the user left as Load copied it, so that the row keeps it as stored.
+std::optional<std::string> edited(const QString& text, const QString& loaded)
+{
+    if (text == loaded)
+        return std::nullopt;
+    return text.toStdString();
+}
+
+} // namespace
 
 void FrmConfig::cmdsim_Click()
 {
@@ -16,12 +29,12 @@ void FrmConfig::cmdsim_Click()
     std::optional<store::AppearanceWriter> writer;
     try {
         writer.emplace(store::pathFromUtf8(forms().App_Path().toStdString()));
-        writer->save({.lbl1font = lbl1->getFontName().toStdString(),
-                      .lbl1caption = lbl1->getCaption().toStdString(),
+        writer->save({.lbl1font = edited(lbl1->getFontName(), loaded.lbl1font),
+                      .lbl1caption = edited(lbl1->getCaption(), loaded.lbl1caption),
                       .lbl1cor = lbl1->getForeColor(),
-                      .txtFont = txt->getFontName().toStdString(),
+                      .txtFont = edited(txt->getFontName(), loaded.txtFont),
                       .txtCor = txt->getForeColor(),
-                      .cmdCaption = cmd->getCaption().toStdString(),
+                      .cmdCaption = edited(cmd->getCaption(), loaded.cmdCaption),
                       .lbl1sublinhado = lbl1->getFontUnderline(),
                       .lbl1bold = lbl1->getFontBold(),
                       .lbl1italic = lbl1->getFontItalic(),

@@ -90,6 +90,13 @@ private:
 
     // What PintaFundo painted, shown by every repaint so that it survives being covered.
     QPixmap backdrop;
+
+    // The previews' texts as Load copied them. "Sim" leaves a text still the same as the file holds
+    // it: the oracle window shows texts trimmed and as UTF-8, not byte for byte as stored.
+    struct Texts {
+        QString lbl1font, lbl1caption, txtFont, cmdCaption;
+    };
+    Texts loaded;
 };
 
 } // namespace kivo

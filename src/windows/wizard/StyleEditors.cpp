@@ -22,6 +22,7 @@ void FrmConfig::Form_Load()
     ckItalico->letValue(oracle.lbl->getFontItalic() ? 1 : 0);
     cknegrito->letValue(oracle.TxtP->getFontBold() ? 1 : 0);
     ckIt->letValue(oracle.TxtP->getFontItalic() ? 1 : 0);
+    loaded = {lbl1->getFontName(), lbl1->getCaption(), txt->getFontName(), cmd->getCaption()};
 }
 
 void FrmConfig::ckSublinhado_Click()
