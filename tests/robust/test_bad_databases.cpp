@@ -5,6 +5,7 @@
 // the Config row; the folder never grows.
 #include "shell/Application.h"
 #include "shell/Colors.h"
+#include "support/StrangerFiles.h"
 #include "support/TestSupport.h"
 #include "translations/MessageDetails.h"
 #include "windows/credits/frmAbout.h"
@@ -72,9 +73,12 @@ struct Damaged {
     QElapsedTimer sinceStart;
     // What the folder held when the first message was shown.
     std::optional<QMap<QString, QByteArray>> whenTold;
+    // A damage may start the program from another working folder.
+    const QString working = QDir::currentPath();
 
     ~Damaged()
     {
+        QDir::setCurrent(working);
         fileModes.reset();
         if (folderLocked)
             QFile::setPermissions(program.database.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -91,6 +95,18 @@ struct Damaged {
 
 using Damage = std::function<void(Damaged&)>;
 using Check = std::function<void(Damaged&)>;
+
+// The outside file beside the phrase file, then `craft`.
+Damage besideAFile(const std::function<void(const test::TempDatabase&)>& craft)
+{
+    return [craft](Damaged& d) {
+        QFile outside(QDir(d.program.database.dir()).filePath(test::OutsideFile));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write(test::OutsideBytes);
+        outside.close();
+        craft(d.program.database);
+    };
+}
 
 Damage sql(const QString& statements)
 {
@@ -751,6 +767,28 @@ private slots:
             << false;
         QTest::newRow("a UTF-16 file with a first question of 65,537 bytes")
             << utf16(65537) << "passa do limite de 65536 bytes" << 1 << nothingElse() << false;
+
+        // A stranger's file with what lies beside it, a file beside them both that the side files
+        // aim at; then what a sound file's own rules and header make the show tell.
+        for (const test::StrangerCase& stranger : test::strangerCases())
+            QTest::newRow(stranger.name) << besideAFile(stranger.craft) << stranger.told
+                                         << (stranger.told.isEmpty() ? 0 : 1) << nothingElse()
+                                         << stranger.told.isEmpty();
+        QTest::newRow("questions that break a CHECK rule of the file")
+            << sql("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'Perg TEXT', "
+                   "'Perg TEXT CHECK (length(Perg) < 5)') WHERE name = 'Pergs';")
+            << "" << 0 << refusesTheSave("ferem uma regra do próprio arquivo: na tabela Pergs") << false;
+        QTest::newRow("a canned answer that breaks a NOT NULL rule of the file")
+            << sql("INSERT INTO Resps VALUES (NULL); PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                   "replace(sql, 'Resp TEXT', 'Resp TEXT NOT NULL') WHERE name = 'Resps';")
+            << "" << 0 << toldWhileRunning("na tabela Resps, um valor vazio (Null) no campo Resp") << false;
+        QTest::newRow("a header that asks a newer engine to write the file")
+            << Damage([](Damaged& d) { test::writeAt(d.file(), 18, QByteArray(1, '\x03')); }) << "" << 0
+            << refusesTheSave("mais novo do que o Kivo sabe gravar") << false;
+        QTest::newRow("a write-ahead log in a read-only folder")
+            << both(Damage([](Damaged& d) { test::execLeavingLog(d.file(), "INSERT INTO Resps VALUES ('Talvez.');"); }),
+                    readOnlyFolder())
+            << "deixado aberto por outro programa" << 1 << nothingElse() << false;
     }
 
     void eachDamagedFile()
@@ -806,13 +844,25 @@ private slots:
             QVERIFY(after == folder);
         }
         QCOMPARE(after.value(name) != folder.value(name), written);
-        // A writer's unfinished transaction in an accepted file is rolled back, which ends its journal.
+        // A writer's unfinished transaction in an accepted file is recovered, which ends its journal
+        // or writes its log back into the file.
         QStringList kept = folder.keys();
-        if (written)
-            kept.removeAll(name + "-journal");
+        if (written) {
+            for (const char* suffix : {"-journal", "-wal", "-shm"})
+                kept.removeAll(name + suffix);
+        }
         QCOMPARE(after.keys(), kept);
-        for (auto file = after.begin(); file != after.end(); ++file)
-            QVERIFY2(file.value().size() <= folder.value(file.key()).size(), qPrintable(file.key()));
+        qsizetype sizeBefore = 0;
+        qsizetype sizeAfter = 0;
+        for (auto file = after.begin(); file != after.end(); ++file) {
+            sizeBefore += folder.value(file.key()).size();
+            sizeAfter += file.value().size();
+            if (file.key() != name)
+                QVERIFY2(file.value() == folder.value(file.key()), qPrintable(file.key()));
+        }
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            sizeBefore += folder.value(name + suffix).size() * !after.contains(name + suffix);
+        QVERIFY2(sizeAfter <= sizeBefore, qPrintable(QStringLiteral("%1 > %2").arg(sizeAfter).arg(sizeBefore)));
     }
 };
 

@@ -129,12 +129,13 @@ void writeSuperJournalRecord(const QString& file, const QByteArray& superJournal
 
 void execLeavingLog(const QString& file, const QString& sql)
 {
+    // A connection that turns the log on writes back what it wrote as it leaves.
+    TempDatabase::execOn(file, QStringLiteral("PRAGMA journal_mode = WAL;"));
     sqlite3* db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     char* error = nullptr;
-    if (sqlite3_exec(db, ("PRAGMA journal_mode = WAL; " + sql).toUtf8().constData(), nullptr, nullptr, &error) !=
-        SQLITE_OK)
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
         qFatal("SQL failed: %s", error);
     sqlite3_close(db);
 }
