@@ -6,6 +6,7 @@
 #include "store/Files.h"
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
+#include "support/StrangerFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -873,6 +874,9 @@ private slots:
                                                           << "está em uso por outro programa";
         QTest::newRow("a read-only file") << QString() << "read-only"
                                           << "o arquivo só pode ser lido, não gravado.";
+        QTest::newRow("a file whose header asks a newer engine to write it")
+            << QString() << "newer format"
+            << "o formato do arquivo é mais novo do que o Kivo sabe gravar";
     }
 
     // A save that cannot be made says why, leaves the file as it was and keeps the edits.
@@ -882,6 +886,8 @@ private slots:
         QFETCH(QString, refusal);
         test::TempDatabase database;
         const QString file = database.file();
+        if (edit == QLatin1String("newer format"))
+            test::writeAt(file, 18, QByteArray(1, '\x03'));
         const QByteArray before = database.bytes();
         const bool readOnly = edit == QLatin1String("read-only");
         if (readOnly) {
