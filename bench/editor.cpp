@@ -130,19 +130,6 @@ double ctrlEndSeconds(const QString& file)
     return seconds;
 }
 
-// A field of /proc/self/status in KiB: "VmRSS" resident now, "VmHWM" the peak.
-qint64 statusKiB(const QByteArray& field = "VmRSS")
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // An insert at the top and its save, as Insert, typing, Enter and Ctrl+S do.
 double medianInsertSaveMs(Editor& editor)
 {
@@ -182,7 +169,7 @@ int editorAtRest(const QStringList& args)
     const auto idle = Clock::now();
     while (secondsSince(idle) < 0.5)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::printf("%lld\n", static_cast<long long>(statusKiB()));
+    std::printf("%lld\n", static_cast<long long>(procField(QStringLiteral("status"), "VmRSS")));
     return 0;
 }
 
@@ -265,14 +252,14 @@ int editorFigures(const QStringList& args)
     // Every row read, as after scrolling to the end: a save then weighs every row the editor holds.
     while (fresh.questions().canFetchMore({}))
         fresh.questions().fetchMore({});
-    const qint64 heldKiB = statusKiB();
+    const qint64 heldKiB = procField(QStringLiteral("status"), "VmRSS");
     // The peak starts again from here, so that it tells what the saves themselves take.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     const bool peakCleared = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     clear.close();
     const double wholeInsertSave = medianInsertSaveMs(fresh);
     const double wholeMoveSave = medianSaveMs(fresh);
-    const qint64 peakKiB = statusKiB("VmHWM");
+    const qint64 peakKiB = procField(QStringLiteral("status"), "VmHWM");
     printRow(QStringLiteral("editor insert at the top and save, 1,000,000 questions all read"),
              QStringLiteral("under 1 s"),
              QStringLiteral("%1 s (median of %2)").arg(number(wholeInsertSave / 1e3, 3)).arg(InsertSaves),

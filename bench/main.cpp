@@ -3,6 +3,7 @@
 
 #include "shell/Application.h"
 
+#include <QFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -40,6 +41,18 @@ QString number(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
+qint64 procField(const QString& file, const QByteArray& field, const QString& process)
+{
+    QFile status(QStringLiteral("/proc/%1/%2").arg(process, file));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 void printRow(const QString& figure, const QString& target, const QString& measured, bool met)
 {
     QTextStream(stdout) << "| " << figure << " | " << target << " | " << measured << " | "
@@ -56,14 +69,21 @@ int main(int argc, char** argv)
         int (*run)(const QStringList&);
     };
     const std::map<std::string, Figure> figures = {
-        {"startup", {false, startup}},      {"startup-steps", {true, startupSteps}},
-        {"cursor", {false, cursorMove}},    {"reveal", {true, revealTiming}},
-        {"memory", {true, memory}},         {"wizard", {true, wizardActivation}},
-        {"editor", {false, editorFigures}}, {"editor-rest", {false, editorAtRest}},
+        {"startup", {false, startup}},
+        {"startup-steps", {true, startupSteps}},
+        {"cursor", {false, cursorMove}},
+        {"reveal", {true, revealTiming}},
+        {"memory", {true, memory}},
+        {"check-memory", {false, checkMemory}},
+        {"wizard", {true, wizardActivation}},
+        {"editor", {false, editorFigures}},
+        {"editor-rest", {false, editorAtRest}},
     };
     const auto figure = argc > 1 ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
-        std::fprintf(stderr, "usage: %s startup|startup-steps|cursor|reveal|memory|wizard|editor ARGS...\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s startup|startup-steps|cursor|reveal|memory|check-memory|wizard|editor ARGS...\n",
+                     argv[0]);
         return 2;
     }
     QStringList args;

@@ -6,7 +6,6 @@
 #include "windows/oracle/Form1.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -80,18 +79,11 @@ RevealTimes timeOneReveal(Oracle& oracle)
 // Kibibytes of the process's peak and present resident size.
 std::pair<double, double> residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    const qint64 peak = procField(QStringLiteral("status"), "VmHWM");
+    const qint64 now = procField(QStringLiteral("status"), "VmRSS");
+    if (peak < 0 || now < 0)
         throw std::runtime_error("cannot read /proc/self/status");
-    double peak = 0, now = 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 2 && words[0] == "VmHWM:")
-            peak = words[1].toDouble();
-        if (words.size() >= 2 && words[0] == "VmRSS:")
-            now = words[1].toDouble();
-    }
-    return {peak, now};
+    return {static_cast<double>(peak), static_cast<double>(now)};
 }
 
 } // namespace

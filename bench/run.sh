@@ -47,6 +47,29 @@ program_with_rows ten 10
 program_with_rows thousand 1000
 program_with_rows million 1000000
 
+# Offset 48 of the header holds the page cache the file suggests, in pages: here the largest there is.
+suggest_largest_cache() {
+    printf '\177\377\377\377' | dd of="$1" bs=1 seek=48 conv=notrunc status=none
+}
+
+# The shipped file, and a copy of it grown by blobs to about GB gigabytes, both asking for the
+# largest page cache.
+programs_asking_for_cache() {
+    local gb=$1
+    mkdir -p "$WORK/asking" "$WORK/asking-large"
+    cp "$BUILD/kivo" "$BUILD/Kivo.mdb" "$WORK/asking/"
+    cp "$BUILD/kivo" "$WORK/asking-large/"
+    cat >"$WORK/asking-large.sql" <<SQL
+CREATE TABLE Lixo(x);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $((gb * 1000)))
+INSERT INTO Lixo SELECT zeroblob(1000000) FROM n;
+SQL
+    "$BUILD/kivo-mkdb" "$WORK/asking-large/Kivo.mdb" "$ROOT/assets/db/schema.sql" "$ROOT/assets/db/phrases.sql" \
+        "$WORK/asking-large.sql" || return 1
+    suggest_largest_cache "$WORK/asking/Kivo.mdb"
+    suggest_largest_cache "$WORK/asking-large/Kivo.mdb"
+}
+
 ROWS=()
 figure() {
     echo "bench: $1" >&2
@@ -81,6 +104,21 @@ busy_cores
 figure "reveal timing, two cores busy" reveal
 quiet_cores
 figure "memory over 1,000 reveals" memory
+# 2 GB of blobs, or 1 GB when the disk has less than 6 GB free; removed once measured.
+LARGE_GB=2
+LARGE_NOTE=
+if (($(df -Pk "$WORK" | awk 'NR == 2 { print $4 }') < 6 * 1024 * 1024)); then
+    LARGE_GB=1
+    LARGE_NOTE=", 1 GB only, as the disk had less than 6 GB free"
+fi
+CHECK_FIGURE="oracle's peak memory over its file's check, $LARGE_GB GB against the shipped file, both asking for the largest page cache$LARGE_NOTE"
+echo "bench: building a $LARGE_GB GB phrase file" >&2
+if programs_asking_for_cache "$LARGE_GB"; then
+    figure "memory over the file's check" check-memory "$CHECK_FIGURE" "$WORK/asking/kivo" "$WORK/asking-large/kivo"
+else
+    ROWS+=("| $CHECK_FIGURE | — | not measured: the large file could not be written | **no** |")
+fi
+rm -rf "$WORK/asking-large"
 figure "wizard activation" wizard
 # Last, since its saves reorder the questions of both files.
 figure "phrase editor" editor "$WORK/thousand/Kivo.mdb" "$WORK/million/Kivo.mdb"
@@ -140,6 +178,15 @@ MD
   the click less its number times 100 ms. 5 reveals.
 - **Memory.** The oracle window at rest, then 1,000 reveals with every tick run at once and
   painted; the process's peak resident size (VmHWM) before and after.
+- **Memory over the file's check.** The program is started as shipped beside a phrase file whose
+  header (its offset 48) asks for the largest page cache there is: the shipped file, then the same
+  file with a table of 1 MB blobs added to about 2 GB (1 GB when the disk has less than 6 GB free;
+  it is removed once measured). Each is left for at least 2 s and until it has read as many bytes
+  as its file holds (`rchar`) and then used no processor time for a second: by then its background
+  check, started once the window has painted, has gone through the whole file. Its peak resident
+  size (VmHWM) is read just before it is closed. 3 runs of each, in turns; the large file's median
+  is judged against the small one's. A check that has not read the whole file within 30 s is told
+  as not finished, and the figure is not met.
 - **Wizard activation.** The loading window shown, the wizard loaded, then the wizard shown with
   1,000, 5,000 and 10,000 names in a scripted screen font list; the time is that of showing the
   wizard, whose activation fills both font lists while the gauge steps through every font and

@@ -12,21 +12,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kivo::bench {
 
@@ -39,19 +33,11 @@ constexpr int Rounds = 3;
 constexpr int Runs = 41;
 constexpr int ProbeFd = 3;
 constexpr int TimeoutMs = 20000;
-constexpr int LeftoverWaitMs = 2000;
 
 struct Program {
     QString exe;
     QString widget;
 };
-
-long long monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 // The phases of one start, in milliseconds from spawning the program, as the probe reports them.
 struct Phases {
@@ -68,37 +54,14 @@ Phases timeToFirstPaint(const Program& program, const QString& probe)
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0 || out[1] == ProbeFd)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back("LD_PRELOAD=" + probe.toStdString());
-    env.push_back("FIRSTPAINT_WIDGET=" + program.widget.toStdString());
-    env.push_back("FIRSTPAINT_FD=" + std::to_string(ProbeFd));
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = program.exe.toStdString();
-    char* argv[] = {exe.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], ProbeFd);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-
-    // A group of its own, so that what the program started can be waited for too.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
-    const long long start = monotonicNs();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const std::string exe = program.exe.toStdString();
+    const auto started =
+        startProgram(exe,
+                     {"LD_PRELOAD=" + probe.toStdString(), "FIRSTPAINT_WIDGET=" + program.widget.toStdString(),
+                      "FIRSTPAINT_FD=" + std::to_string(ProbeFd)},
+                     out[1], ProbeFd);
     close(out[1]);
-    if (rc != 0) {
+    if (!started) {
         close(out[0]);
         throw std::runtime_error("cannot start " + exe);
     }
@@ -114,22 +77,17 @@ Phases timeToFirstPaint(const Program& program, const QString& probe)
     }
     close(out[0]);
     if (reply.empty())
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    // Without a session bus, each Qt program starts a helper that asks the display for one; the
-    // next start would share the machine with it.
-    for (int waited = 0; waited < LeftoverWaitMs && kill(-pid, 0) == 0; ++waited)
-        usleep(1000);
+        kill(started->pid, SIGKILL);
+    reap(started->pid);
     if (reply.empty())
         throw std::runtime_error(exe + " never painted " + program.widget.toStdString());
     Phases phases;
     std::istringstream times(reply);
     for (double& ms : phases.ms) {
         long long at = 0;
-        if (!(times >> at) || at < start)
+        if (!(times >> at) || at < started->spawnedNs)
             throw std::runtime_error(exe + ": the probe's report is not understood");
-        ms = static_cast<double>(at - start) / 1e6;
+        ms = static_cast<double>(at - started->spawnedNs) / 1e6;
     }
     return phases;
 }
