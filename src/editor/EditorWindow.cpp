@@ -517,10 +517,20 @@ void EditorWindow::importTriggered()
         progress->setValue(0);
         report = [bar = progress.get()](qint64 done, qint64 total) { return advance(*bar, done, total); };
     }
-    const auto refusal = open->importAfter(*currentModel(), currentRow(), path, report);
+    const auto imported = open->importAfter(*currentModel(), currentRow(), path, report);
     progress.reset();
-    if (refusal)
-        dialogs.tell(this, *refusal);
+    if (imported.refusal) {
+        dialogs.tell(this, *imported.refusal);
+        return;
+    }
+    if (imported.phrases == 0)
+        return;
+    // How the file was read, for a text whose accents would show wrong in another encoding.
+    const QString count = imported.phrases == 1 ? QStringLiteral("1 frase importada")
+                                                : QStringLiteral("%1 frases importadas").arg(imported.phrases);
+    statusBar()->showMessage(QStringLiteral("%1 de \"%2\", lido como %3.")
+                                 .arg(count, QFileInfo(path).fileName(), encodingName(imported.encoding)),
+                             8000);
 }
 
 void EditorWindow::exportTriggered()

@@ -150,56 +150,61 @@ void PhraseDocument::duplicate(PhraseModel& model, const QList<int>& rows)
                                 QStringLiteral("duplicação")));
 }
 
-std::optional<QString> PhraseDocument::importAfter(PhraseModel& model, int row, const QString& path,
-                                                   const Progress& progress)
+PhraseDocument::Imported PhraseDocument::importAfter(PhraseModel& model, int row, const QString& path,
+                                                     const Progress& progress)
 {
+    const QString shown = QDir::toNativeSeparators(path);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(path, in.errorString());
-    // Room for the longest phrase and its line end: a piece that ends sooner without one is too long.
-    constexpr auto Piece = static_cast<qint64>(store::MaxPhraseBytes) + 3;
+        return {QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(shown, in.errorString())};
     constexpr qint64 ReportEvery = qint64{1} << 16;
     const qint64 total = in.size();
     qint64 reported = 0;
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    TextLines lines(in, static_cast<qint64>(store::MaxPhraseBytes));
     QStringList phrases;
-    int lineNumber = 0;
-    // One buffer for every line: a line's piece then costs no allocation of its own.
-    QByteArray piece(Piece + 1, Qt::Uninitialized);
-    while (!in.atEnd()) {
-        const qint64 read = in.readLine(piece.data(), piece.size());
-        if (read < 0)
-            return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(path, in.errorString());
-        QByteArrayView line(piece.constData(), read);
-        ++lineNumber;
-        if (!line.endsWith('\n') && !in.atEnd())
-            return QStringLiteral("Linha %1 de \"%2\": a frase passa de %3 bytes, o mais longo que o Kivo guarda. "
-                                  "Nada foi importado.")
-                .arg(lineNumber)
-                .arg(path)
-                .arg(store::MaxPhraseBytes);
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QString phrase = utf8.decode(line);
-        if (utf8.hasError())
-            return QStringLiteral("O arquivo \"%1\" não é um texto em UTF-8: nada foi importado.").arg(path);
-        if (!isBlank(phrase)) {
-            if (const auto refusal = phraseRefusal(phrase))
-                return QStringLiteral("Linha %1 de \"%2\": %3 Nada foi importado.").arg(lineNumber).arg(path, *refusal);
-            phrases.append(phrase);
+    // How to mend a file that none of the encodings reads.
+    const QString asUtf8 = QStringLiteral(" Salve-o como texto em UTF-8 (no Bloco de Notas: \"Salvar como\", "
+                                          "Codificação \"UTF-8\") e importe-o de novo. Nada foi importado.");
+    for (TextLines::Line line = lines.next(); line.kind != TextLines::Line::Kind::End; line = lines.next()) {
+        const QString at = QStringLiteral("Linha %1 de \"%2\": ").arg(lines.lineNumber()).arg(shown);
+        switch (line.kind) {
+        case TextLines::Line::Kind::TooLong:
+            return {at +
+                    QStringLiteral("a frase passa de %1 bytes, o mais longo que o Kivo guarda. Nada foi importado.")
+                        .arg(store::MaxPhraseBytes)};
+        case TextLines::Line::Kind::Nul:
+            return {at +
+                    (lines.looksLikeUtf16()
+                         ? QStringLiteral("o arquivo parece estar em UTF-16 sem a marca que o diz (BOM), que o "
+                                          "Kivo não adivinha.")
+                         : QStringLiteral("há um caractere nulo (NUL), que não é texto.")) +
+                    asUtf8};
+        case TextLines::Line::Kind::Undecodable:
+            return {at + QStringLiteral("o texto não é %1 válido.").arg(encodingName(lines.encoding())) + asUtf8};
+        case TextLines::Line::Kind::Mixed:
+            return {at + QStringLiteral("o arquivo mistura UTF-8 com outra codificação.") + asUtf8};
+        case TextLines::Line::Kind::ReadError:
+            return {QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(shown, in.errorString())};
+        case TextLines::Line::Kind::Text:
+        case TextLines::Line::Kind::End:
+            break;
         }
-        if (progress && in.pos() - reported >= ReportEvery) {
-            reported = in.pos();
+        if (!isBlank(line.text)) {
+            if (const auto refusal = phraseRefusal(line.text))
+                return {at + *refusal + QStringLiteral(" Nada foi importado.")};
+            phrases.append(line.text);
+        }
+        if (progress && lines.position() - reported >= ReportEvery) {
+            reported = lines.position();
             if (!progress(reported, total))
-                return std::nullopt;
+                return {};
         }
     }
     if (phrases.isEmpty())
-        return QStringLiteral("O arquivo \"%1\" não tem nenhuma frase.").arg(path);
+        return {QStringLiteral("O arquivo \"%1\" não tem nenhuma frase.").arg(shown)};
+    const Imported imported{std::nullopt, static_cast<int>(phrases.size()), lines.encoding()};
     undo.push(new InsertPhrases(model, row + 1, phrases, QStringLiteral("importação")));
-    return std::nullopt;
+    return imported;
 }
 
 std::optional<QString> PhraseDocument::exportTo(const PhraseModel& model, const QString& path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhraseModel.h"
+#include "TextLines.h"
 
 #include "store/PhraseList.h"
 
@@ -50,9 +51,16 @@ public:
     void duplicate(PhraseModel& model, const QList<int>& rows);
     // Told the bytes read of the whole as a long task goes on; false stops it, leaving all as it was.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
-    // The phrases of a plain UTF-8 text file, one a line, blank lines skipped, after `row`. The file
-    // is read as it comes, so a line too long is refused as soon as it is seen.
-    std::optional<QString> importAfter(PhraseModel& model, int row, const QString& path, const Progress& progress = {});
+    // What an import did: why nothing came in, or how many phrases did and how the file was read.
+    struct Imported {
+        std::optional<QString> refusal;
+        int phrases = 0;
+        TextEncoding encoding = TextEncoding::Utf8;
+    };
+    // The phrases of a text file, one a line, blank lines skipped, after `row`, in whichever of the
+    // encodings of TextLines it comes. The file is read as it comes, so a line too long is refused
+    // as soon as it is seen.
+    Imported importAfter(PhraseModel& model, int row, const QString& path, const Progress& progress = {});
 
     std::optional<QString> exportTo(const PhraseModel& model, const QString& path) const;
 

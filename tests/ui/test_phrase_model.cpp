@@ -115,7 +115,7 @@ void applyStep(PhraseDocument& document, PhraseModel& pergs, const QString& step
     else if (verb.startsWith(QLatin1String("import"))) {
         const QString end = verb == QLatin1String("importcrlf") ? QStringLiteral("\r\n") : QStringLiteral("\n");
         const QString path = writeText(texts, text.split(QLatin1Char('|')).join(end).toUtf8());
-        QCOMPARE(document.importAfter(pergs, where.toInt(), path), std::nullopt);
+        QCOMPARE(document.importAfter(pergs, where.toInt(), path).refusal, std::nullopt);
     } else
         QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
 }
@@ -319,7 +319,7 @@ private slots:
         QFile in(exported);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(in.readAll()), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        QCOMPARE(document.importAfter(document.model(PhraseTable::Resps), -1, exported), std::nullopt);
+        QCOMPARE(document.importAfter(document.model(PhraseTable::Resps), -1, exported).refusal, std::nullopt);
         QCOMPARE(document.save(), std::nullopt);
         QCOMPARE(answersOf(file), expected + answers);
     }
@@ -986,40 +986,94 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeText(dir, "curta\n" + QByteArray(static_cast<int>(store::MaxPhraseBytes) + 1, 'b'));
         const int rows = pergs.rowCount();
-        const auto answer = document.importAfter(pergs, 0, path);
+        const auto answer = document.importAfter(pergs, 0, path).refusal;
         QVERIFY(answer && answer->startsWith(QStringLiteral("Linha 2 de")));
         QCOMPARE(pergs.rowCount(), rows);
         QCOMPARE(document.save(), std::nullopt);
         QCOMPARE(questionsOf(database.file()).first(), longest);
     }
 
-    void importRefusals_data()
+    // The text files of Windows' programs and of Linux's, each read in its encoding, whatever its
+    // line ends; what none of them reads is refused at its line with how to mend the file.
+    void importEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("not UTF-8") << QByteArray("Voc\xea j\xe1\n") << "não é um texto em UTF-8";
-        QTest::newRow("only blank lines") << QByteArray("\n   \n\t\n") << "não tem nenhuma frase";
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<QString>("readAs");
+        const QStringList accents{QStringLiteral("Você já foi à Ásia?"), QStringLiteral("Ação – “sim” €")};
+        const QString text = accents.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        auto utf16 = [&](QSysInfo::Endian order) {
+            QByteArray bytes = order == QSysInfo::LittleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+            for (const QChar c : text) {
+                const char high = char(c.unicode() >> 8);
+                const char low = char(c.unicode() & 0xff);
+                bytes += order == QSysInfo::LittleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1}
+                                                         : QByteArray{&high, 1} + QByteArray{&low, 1};
+            }
+            return bytes;
+        };
+        QTest::newRow("UTF-8 with Linux's line ends") << accents.join(QLatin1Char('\n')).toUtf8() << accents << "UTF-8";
+        QTest::newRow("UTF-8 with its mark") << "\xef\xbb\xbf" + text.toUtf8() << accents << "UTF-8";
+        QTest::newRow("Notepad's Unicode, little-endian") << utf16(QSysInfo::LittleEndian) << accents << "UTF-16";
+        QTest::newRow("UTF-16, big-endian") << utf16(QSysInfo::BigEndian) << accents << "UTF-16";
+        QTest::newRow("Windows-1252, ASCII lines first")
+            << QByteArray("Oi?\r\nVoc\xea j\xe1 foi \xe0 \xc1sia?\r\nA\xe7\xe3o \x96 \x93sim\x94 \x80\r\n")
+            << QStringList{QStringLiteral("Oi?")} + accents << "Windows-1252";
+        QTest::newRow("a file of ASCII alone")
+            << QByteArray("Oi?\nTudo bem?\n") << QStringList{QStringLiteral("Oi?"), QStringLiteral("Tudo bem?")}
+            << "UTF-8";
+
+        const QString mend = QStringLiteral("Salve-o como texto em UTF-8");
+        QTest::newRow("UTF-16 without its mark")
+            << utf16(QSysInfo::LittleEndian).mid(2) << QStringList{} << "Linha 1 de|UTF-16 sem a marca|" + mend;
+        QTest::newRow("a NUL inside UTF-8")
+            << QByteArray("Oi?\nTudo\0 bem?\n", 15) << QStringList{} << "Linha 2 de|caractere nulo|" + mend;
+        QTest::newRow("bytes that Windows-1252 has no letter for")
+            << QByteArray("Voc\xea\x81\n") << QStringList{} << "Linha 1 de|não é Windows-1252 válido|" + mend;
+        QTest::newRow("UTF-8 and Windows-1252 in one file")
+            << QByteArray("Voc\xc3\xaa\nVoc\xea\n") << QStringList{} << "Linha 2 de|mistura UTF-8|" + mend;
+        QTest::newRow("UTF-16 cut inside a letter")
+            << utf16(QSysInfo::LittleEndian).chopped(1) << QStringList{} << "Linha 2 de|não é UTF-16 válido|" + mend;
+        QTest::newRow("only blank lines") << QByteArray("\n   \n\t\n") << QStringList{} << "não tem nenhuma frase";
         QTest::newRow("a line of 16 MiB, refused before it is read")
             << "Primeira\n" + QByteArray(16 << 20, 'x') + "\nÚltima\n"
-            << "Linha 2 de";
+            << QStringList{} << "Linha 2 de";
+        QTest::newRow("a line of 16 MiB in UTF-16, refused before it is read")
+            << utf16(QSysInfo::LittleEndian) + QByteArray(16 << 20, 'x') << QStringList{} << "Linha 3 de";
     }
 
-    void importRefusals()
+    void importEncodings()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, refusal);
+        QFETCH(QStringList, phrases);
+        QFETCH(QString, readAs);
         test::TempDatabase database;
         PhraseDocument document(database.file());
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        const QString first = pergs.phrase(0);
         QTemporaryDir dir;
         qint64 furthest = 0;
-        const auto answer = document.importAfter(document.model(PhraseTable::Pergs), 0, writeText(dir, bytes),
-                                                 [&furthest](qint64 done, qint64) {
-                                                     furthest = done;
-                                                     return true;
-                                                 });
-        QVERIFY2(answer && answer->contains(refusal), qPrintable(answer.value_or(QString())));
-        QCOMPARE(document.undoStack().count(), 0);
-        QVERIFY2(furthest < 1 << 20, qPrintable(QString::number(furthest)));
+        const auto imported = document.importAfter(pergs, 0, writeText(dir, bytes), [&furthest](qint64 done, qint64) {
+            furthest = done;
+            return true;
+        });
+        if (phrases.isEmpty()) {
+            QVERIFY(imported.refusal);
+            for (const QString& words : readAs.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                QVERIFY2(imported.refusal->contains(words), qPrintable(*imported.refusal));
+            QVERIFY(imported.refusal->contains(QDir::toNativeSeparators(dir.path())));
+            QCOMPARE(document.undoStack().count(), 0);
+            QVERIFY2(furthest < 1 << 20, qPrintable(QString::number(furthest)));
+            return;
+        }
+        QVERIFY2(!imported.refusal, qPrintable(imported.refusal.value_or(QString())));
+        QCOMPARE(imported.phrases, phrases.size());
+        QCOMPARE(encodingName(imported.encoding), readAs);
+        QStringList read;
+        for (int row = 1; row <= phrases.size(); ++row)
+            read << pergs.phrase(row);
+        QCOMPARE(read, phrases);
+        QCOMPARE(pergs.phrase(0), first);
     }
 
     // An import stopped on its way leaves the list as it was; one left to run tells its progress to
@@ -1050,7 +1104,7 @@ private slots:
             return !stop;
         });
         QVERIFY(onward);
-        QCOMPARE(answer, std::nullopt);
+        QCOMPARE(answer.refusal, std::nullopt);
         QCOMPARE(whole, text.size());
         QCOMPARE(pergs.rowCount(), stop ? rows : rows + 100000);
         QCOMPARE(document.undoStack().count(), stop ? 0 : 1);
