@@ -7,7 +7,8 @@
 
 #include <sqlite3.h>
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 namespace kivo::test {
 
@@ -58,8 +59,10 @@ std::function<void(const TempDatabase&)> hardLinked(const char* suffix, const QS
     return [suffix, before](const TempDatabase& db) {
         if (!before.isEmpty())
             db.exec(before);
-        if (::link(QDir(db.dir()).filePath(OutsideFile).toUtf8().constData(),
-                   (db.file() + suffix).toUtf8().constData()))
+        std::error_code error;
+        std::filesystem::create_hard_link(QDir(db.dir()).filePath(OutsideFile).toStdU16String(),
+                                          (db.file() + suffix).toStdU16String(), error);
+        if (error)
             qFatal("cannot link beside %s", qPrintable(db.file()));
     };
 }
