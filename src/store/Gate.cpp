@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -31,12 +33,40 @@ constexpr int MinPathname = 4096;
 sqlite3_vfs* below = nullptr;
 sqlite3_vfs gateVfs{};
 
-thread_local std::optional<Refusal> refused;
+// The first refusal of each thread that has one not yet taken. Not a thread_local: MinGW's runs
+// a thread's destructors after it has freed the thread's storage.
+class Refusals {
+public:
+    void keep(Refusal refusal)
+    {
+        std::lock_guard lock(guard);
+        kept.try_emplace(std::this_thread::get_id(), std::move(refusal));
+    }
+    std::optional<Refusal> take()
+    {
+        std::lock_guard lock(guard);
+        const auto found = kept.find(std::this_thread::get_id());
+        if (found == kept.end())
+            return std::nullopt;
+        Refusal taken = std::move(found->second);
+        kept.erase(found);
+        return taken;
+    }
+
+private:
+    std::mutex guard;
+    std::map<std::thread::id, Refusal> kept;
+};
+
+Refusals& refusals()
+{
+    static Refusals all;
+    return all;
+}
 
 void refuse(Refusal::Kind kind, const char* file)
 {
-    if (!refused)
-        refused = Refusal{kind, file ? file : ""};
+    refusals().keep(Refusal{kind, file ? file : ""});
 }
 
 // The databases open through the gate, by the name the engine opened them with, with how many
@@ -382,7 +412,7 @@ const char* vfs()
 
 std::optional<Refusal> takeRefusal()
 {
-    return std::exchange(refused, std::nullopt);
+    return refusals().take();
 }
 
 bool isOpen(const std::filesystem::path& file)
