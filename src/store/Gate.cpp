@@ -37,10 +37,10 @@ sqlite3_vfs gateVfs{};
 // a thread's destructors after it has freed the thread's storage.
 class Refusals {
 public:
-    void keep(Refusal refusal)
+    void keep(const Refusal& refusal)
     {
         std::lock_guard lock(guard);
-        kept.try_emplace(std::this_thread::get_id(), std::move(refusal));
+        kept.try_emplace(std::this_thread::get_id(), refusal);
     }
     std::optional<Refusal> take()
     {
