@@ -7,10 +7,14 @@
 #include "Twips.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionProgressBar>
 #include <QTextLayout>
 
@@ -64,7 +68,7 @@ void Control::applyColors()
 
 QString Control::getFontName() const
 {
-    return self->font().family();
+    return fonts::askedName(*self);
 }
 
 double Control::getFontSize() const
@@ -89,10 +93,11 @@ bool Control::getFontUnderline() const
 
 void Control::changeFont(const std::function<void(QFont&)>& change)
 {
+    // Changed as asked for, then drawn by what draws it here.
     QFont font = self->font();
+    font.setFamily(getFontName());
     change(font);
-    fonts::fitStandIn(font);
-    self->setFont(font);
+    fonts::use(*self, font);
     contentChanged();
 }
 
@@ -234,6 +239,16 @@ void Label::layOutFitted(QTextLayout& layout) const
     fitted = Fitted{text(), font(), area.size(), drawn.pointSizeF()};
 }
 
+void Label::prepareFont() const
+{
+    QTextLayout layout;
+    layOutLines(
+        layout,
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 ÁÂÃÀÇÉÊÍÓÔÕÚ áâãàçéêíóôõú "
+                       ".,;:!?-'\"()"),
+        font(), alignment(), contentsRect().width());
+}
+
 QStringList Label::shownLines() const
 {
     if (!fitCaption)
@@ -256,9 +271,13 @@ void Label::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
-    // Nothing to draw, and laying nothing out would still load the font.
-    if (text().isEmpty())
+    // Nothing to draw, and laying nothing out would still load the font: that waits until the
+    // window is on the screen, and is done by the time the first caption comes.
+    if (text().isEmpty()) {
+        if (!std::exchange(fontPrepared, true))
+            QTimer::singleShot(0, this, [this] { prepareFont(); });
         return;
+    }
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     QTextLayout layout;
@@ -324,6 +343,34 @@ void TextBox::sendKeysEnd()
     end(false);
 }
 
+// The program's style, but for the width of the text cursor that a box asks for. The box reads
+// the width as it paints.
+class TextBox::CaretStyle : public QProxyStyle {
+public:
+    CaretStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+        // A style must outlive every widget that draws with it.
+        setParent(QCoreApplication::instance());
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const QObject* drawn = option && option->styleObject ? option->styleObject : widget;
+        if (const auto* box = dynamic_cast<const TextBox*>(drawn); box && metric == PM_TextCursorWidth) {
+            if (const int pixels = box->caretWidth(); pixels > 0)
+                return pixels;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+void TextBox::widenCaret(std::function<int()> pixels)
+{
+    static CaretStyle* const shared = new CaretStyle;
+    caretWidth = std::move(pixels);
+    setStyle(shared);
+}
+
 QString TextBox::filter(const QString& typed, bool* changed)
 {
     QString passed;
@@ -338,6 +385,9 @@ QString TextBox::filter(const QString& typed, bool* changed)
             passed += QString::fromUcs4(&kept, 1);
         }
     }
+    // A key the box never takes may still change the width its cursor is drawn.
+    if (caretWidth)
+        update();
     return passed;
 }
 
@@ -443,6 +493,12 @@ void CommandButton::keyPressEvent(QKeyEvent* event)
     // Held down, Enter presses once: a repeat would start the reveal over and over.
     if (!event->isAutoRepeat())
         click();
+}
+
+void CommandButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QScopedValueRollback<bool> clicking(mouseClicking, true);
+    QPushButton::mouseReleaseEvent(event);
 }
 
 CheckBox::CheckBox(QWidget* container) : QCheckBox(container), Control(this)
@@ -615,6 +671,11 @@ Gauge::Gauge(QWidget* container) : QProgressBar(container), Control(this)
     setValue(0);
     setAlignment(Qt::AlignCenter);
     setTextVisible(false);
+    // Windows' inactive highlight is its window colour, which would hide the bar of the loading
+    // window: that window counts while the wizard is the active one.
+    QPalette p = palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    setPalette(p);
 }
 
 void Gauge::letMax(std::int16_t max)

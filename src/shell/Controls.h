@@ -122,6 +122,9 @@ protected:
 private:
     // Lays the fitted caption out within the label's contents.
     void layOutFitted(QTextLayout& layout) const;
+    // Lays out the letters a caption is made of in the label's font, so that the first caption
+    // finds the face, its shaping and the letters' widths at hand.
+    void prepareFont() const;
 
     // The size a fitted caption was last drawn in, and what it was fitted for: the flames above
     // the band repaint it at every tick, and finding the size takes a layout for each step down.
@@ -134,6 +137,7 @@ private:
 
     bool autoSize = false;
     bool fitCaption = false;
+    bool fontPrepared = false;
     mutable std::optional<Fitted> fitted;
     bool leftButtonDown = false;
 };
@@ -158,6 +162,9 @@ public:
     // While it answers true, nothing is pasted: not the clipboard by its keys, nor the X selection
     // by the middle button. Otherwise the box pastes as usual.
     std::function<bool()> refusesPaste;
+    // While `pixels` answers more than 0, the text cursor is drawn that many pixels wide; otherwise
+    // as the style draws it.
+    void widenCaret(std::function<int()> pixels);
 
 protected:
     QPalette::ColorRole foreRole() const override { return QPalette::Text; }
@@ -167,10 +174,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    class CaretStyle;
+
     // The box's own editing keys, but for a paste while pasting is refused.
     void editAsUsual(QKeyEvent* event);
     // Runs the handler over each character; returns what it lets through and whether it changed any.
     QString filter(const QString& typed, bool* changed);
+
+    std::function<int()> caretWidth;
 };
 
 class CommandButton : public QPushButton, public Control {
@@ -179,6 +190,8 @@ public:
 
     QString getCaption() const { return text(); }
     void letCaption(const QString& caption) { setText(caption); }
+    // True while a Click runs that the mouse gave, rather than a key or the access key.
+    bool clickedWithMouse() const { return mouseClicking; }
 
     std::function<void()> onClick;
 
@@ -187,6 +200,10 @@ protected:
     QPalette::ColorRole backRole() const override { return QPalette::Button; }
     // Enter presses the focused button, as Space does.
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool mouseClicking = false;
 };
 
 class CheckBox : public QCheckBox, public Control {

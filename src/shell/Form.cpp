@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "FormManager.h"
 #include "Headless.h"
+#include "Stage.h"
 #include "Twips.h"
 #include "WindowSystem.h"
 
@@ -25,6 +26,11 @@ Form::Form(FormManager& forms, const QString& name) : QWidget(nullptr), manager(
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(name);
+}
+
+Form::~Form()
+{
+    delete stage;
 }
 
 void Form::applyBounds(bool moved)
@@ -128,6 +134,12 @@ void Form::keepInPlace()
 
 void Form::setVisible(bool visible)
 {
+    // Hidden, or closed, the form leaves its stage, which goes once the handler at work is over.
+    if (!visible && stage) {
+        stage->release();
+        stage->deleteLater();
+        stage = nullptr;
+    }
     if (visible && !isVisible()) {
         if (!isHeadless()) {
             winId();
@@ -158,7 +170,7 @@ void Form::letForeColor(std::int32_t color)
 
 void Form::useFont(const QString& name, double points, bool bold)
 {
-    setFont(fonts::fitted(name, points, bold));
+    fonts::use(*this, fonts::asked(name, points, bold));
 }
 
 void Form::letPicture(LaterPicture later)
@@ -170,8 +182,8 @@ void Form::letPicture(LaterPicture later)
 void Form::letIcon(const QString& name)
 {
     QIcon icon;
-    icon.addFile(QStringLiteral(":/images/%1.png").arg(name));
-    icon.addFile(QStringLiteral(":/images/%1-16.png").arg(name));
+    icon.addPixmap(QPixmap::fromImage(readPicture(QStringLiteral(":/images/%1.png").arg(name))));
+    icon.addPixmap(QPixmap::fromImage(readPicture(QStringLiteral(":/images/%1-16.png").arg(name))));
     setWindowIcon(icon);
 }
 
@@ -205,6 +217,8 @@ void Form::chainTabOrder(std::initializer_list<QWidget*> order)
 
 void Form::repaintNow()
 {
+    if (stage)
+        return stage->repaintNow();
     if (testAttribute(Qt::WA_Mapped)) {
         repaint();
         return;
@@ -220,6 +234,60 @@ void Form::repaintNow()
     render(store->paintDevice(), QPoint(), all);
     store->endPaint();
     store->flush(all);
+}
+
+void Form::letKeyPreview(bool on)
+{
+    if (on)
+        QCoreApplication::instance()->installEventFilter(this);
+    else
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every event of the program passes here; a key counts once, as it reaches the control that
+    // has the focus, and not again as it goes on to the controls around it.
+    if (event->type() != QEvent::KeyPress || watched != (focusWidget() ? focusWidget() : this))
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // A character without a key, as an input method or a test sends it, has nothing to preview.
+    if (key->key() == 0)
+        return false;
+    if (key->isAutoRepeat())
+        return keyTaken == key->key();
+    int KeyCode = key->key();
+    manager.handlers().run([&] { Form_KeyDown(KeyCode); });
+    keyTaken = KeyCode == 0 ? std::optional<int>(key->key()) : std::nullopt;
+    if (KeyCode != 0)
+        return false;
+    key->accept();
+    return true;
+}
+
+void Form::showOnStage(bool on)
+{
+    if (on == isOnStage())
+        return;
+    if (on) {
+        placeBeforeStage = pos();
+        QScreen* shownOn = screen();
+        hide();
+        stage = new Stage(*this, shownOn);
+        return;
+    }
+    hide();
+    // The stage moved the form to its own corner.
+    move(placeBeforeStage);
+    show();
+    activateWindow();
+}
+
+QWidget& Form::onScreen()
+{
+    if (stage)
+        return *stage;
+    return *this;
 }
 
 void Form::runLater(int milliseconds, std::function<void()> callback)

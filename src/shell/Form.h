@@ -16,19 +16,21 @@ namespace kivo {
 
 class CommandButton;
 class FormManager;
+class Stage;
 
 // A top-level window of the program. Its bounds in twips are its place on the screen and its outer
 // size; a maximised window's are the work area that the window manager offers. Load runs when it
 // is built, Activate whenever it becomes the program's active window (see FormManager), and
 // FirstPaint once its first paint is done, when the window is on the screen, and Resize whenever
-// its size changes. Its members are named
-// by the controls' rule (Controls.h).
+// its size changes; KeyDown, with the key preview on, for each key typed in the window. Its members
+// are named by the controls' rule (Controls.h).
 class Form : public QWidget, public twips::Placed {
     Q_OBJECT
 public:
     enum class Border { FixedDialog, FixedSingle };
 
     Form(FormManager& forms, const QString& name);
+    ~Form() override;
 
     const QString& name() const { return formName; }
     FormManager& forms() const { return manager; }
@@ -37,6 +39,8 @@ public:
     virtual void Form_Activate() {}
     virtual void Form_FirstPaint() {}
     virtual void Form_Resize() {}
+    // `KeyCode` is the key as Qt names it (Qt::Key_Escape); set to 0, the key goes no further.
+    virtual void Form_KeyDown(int& /*KeyCode*/) {}
 
     QString getCaption() const { return windowTitle(); }
     void letCaption(const QString& caption) { setWindowTitle(caption); }
@@ -57,6 +61,16 @@ public:
     bool getStartMaximized() const { return startMaximized; }
     // Enter anywhere in the window presses it, unless the focused control takes Enter itself.
     void letDefaultButton(CommandButton* button) { defaultButton = button; }
+    // The form sees each key before the control that has the focus does: KeyDown runs first. A key
+    // held down runs it once, and its repeats go where the first press went.
+    void letKeyPreview(bool on);
+
+    // Full screen on the screen the window is on, the client area scaled up to fit (Stage.h); back
+    // off the stage, the window is where it was, at its size.
+    void showOnStage(bool on);
+    bool isOnStage() const { return stage != nullptr; }
+    // The window the form is shown in: its stage, or the form itself.
+    QWidget& onScreen();
 
     // Chains the controls in this tab order; the first that can take the focus has it on opening.
     void chainTabOrder(std::initializer_list<QWidget*> order);
@@ -72,6 +86,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -102,6 +117,12 @@ private:
     QRect refusedPlace;
     CommandButton* defaultButton = nullptr;
     bool painted = false;
+    // The key whose press KeyDown took, so that its repeats are taken too.
+    std::optional<int> keyTaken;
+    // Its own window while the form is on it; it goes with the form.
+    Stage* stage = nullptr;
+    // Where the window's frame stood when the form went on the stage.
+    QPoint placeBeforeStage;
 };
 
 // The form that `object` lies on, found through its parents. Controls are built on forms only, so

@@ -19,13 +19,13 @@ namespace {
 void raiseWindow(Form* form)
 {
     if (!isHeadless())
-        form->raise();
+        form->onScreen().raise();
 }
 
 void bringUp(Form* form)
 {
     raiseWindow(form);
-    form->activateWindow();
+    form->onScreen().activateWindow();
 }
 
 } // namespace
@@ -151,7 +151,7 @@ void FormManager::platformActivated(Form* form)
         if (!guarded || find(guarded->name()) != guarded || guarded == active)
             return;
         const QWindow* focus = QGuiApplication::focusWindow();
-        if (focus && focus == guarded->windowHandle())
+        if (focus && focus == guarded->onScreen().windowHandle())
             makeActive(guarded);
     });
 }
@@ -172,12 +172,12 @@ void FormManager::listUnreachableForms()
         return;
     // Off the task bar, a window is reached by a click alone, and several managers leave it out of
     // their window switcher too: under another window of the program, or minimised, it is listed.
-    const auto onScreen = [](const Form* form) { return form->isVisible() && !form->isMinimized(); };
-    const auto shown = std::count_if(open.cbegin(), open.cend(), onScreen);
+    const auto showing = [](Form* form) { return form->isVisible() && !form->onScreen().isMinimized(); };
+    const auto shown = std::count_if(open.cbegin(), open.cend(), showing);
     for (Form* form : std::as_const(open)) {
         if (form->getShowInTaskbar() || !form->isVisible())
             continue;
-        desktop->listInTaskbar(*form, form->isMinimized() || shown > 1);
+        desktop->listInTaskbar(form->onScreen(), form->onScreen().isMinimized() || shown > 1);
     }
 }
 

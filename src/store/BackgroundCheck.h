@@ -17,10 +17,13 @@ class BackgroundCheck {
 public:
     // What the check found: a message for the user, or nothing when the file is sound.
     using Finished = std::function<void(const std::optional<std::string>& damage)>;
+    // The phrases that the phrase cursors pass over, the Null ones, in a message for the user.
+    using LeftOut = std::function<void(const std::string& phrases)>;
 
     // `finished` runs on the check's thread once the check has run to its end; a check that was
-    // stopped or could not read the file says nothing.
-    BackgroundCheck(std::filesystem::path file, Finished finished);
+    // stopped or could not read the file says nothing. Given `leftOut`, the phrases of a sound file
+    // are looked at too, and `leftOut` runs before `finished` when some are Null.
+    BackgroundCheck(std::filesystem::path file, Finished finished, LeftOut leftOut = {});
     ~BackgroundCheck();
     BackgroundCheck(const BackgroundCheck&) = delete;
     BackgroundCheck& operator=(const BackgroundCheck&) = delete;
@@ -30,6 +33,7 @@ private:
     bool stopped();
 
     Finished finished;
+    LeftOut leftOut;
     std::mutex guard;
     // The connection at work, for the interrupt, while it is open.
     sqlite3* working = nullptr;

@@ -45,7 +45,7 @@ const fs::path& Database::path() const
     return shared->file();
 }
 
-Dynaset Database::CreateDynaset(const std::string& table)
+Dynaset Database::CreateDynaset(const std::string& table, const std::string& phrase)
 {
     // Only an ordinary table holds phrases: a view or a virtual table would run what the file says.
     const std::string actual = shared->ordinaryTable(table);
@@ -57,7 +57,9 @@ Dynaset Database::CreateDynaset(const std::string& table)
         columns.push_back(info.column(0).toText().value_or(std::string()));
 
     Dynaset cursor(shared, actual, std::move(columns));
-    cursor.current = cursor.seek(cursor.first, std::nullopt);
+    if (!phrase.empty())
+        cursor.phraseColumn = cursor.columnIndex(phrase);
+    cursor.current = cursor.seekPhrase(cursor.first, std::nullopt);
     return cursor;
 }
 
@@ -92,12 +94,30 @@ std::optional<std::int64_t> Dynaset::seek(Statement& statement, std::optional<st
     return statement.integer(0);
 }
 
+std::optional<std::int64_t> Dynaset::seekPhrase(Statement& statement, std::optional<std::int64_t> after)
+{
+    // A move that fails keeps the record it started from, whatever records it passed over.
+    std::vector<Value> kept = std::move(record);
+    try {
+        std::optional<std::int64_t> found = seek(statement, after);
+        while (found && phraseColumn && record[*phraseColumn].isNull()) {
+            if (!skipped)
+                skipped = readFailure() + ": uma frase está vazia (Null).";
+            found = seek(next, found);
+        }
+        return found;
+    } catch (const StoreError&) {
+        record = std::move(kept);
+        throw;
+    }
+}
+
 std::optional<std::int64_t> Dynaset::seekReadable(std::optional<std::int64_t> after)
 {
     skipped.reset();
     for (;;) {
         try {
-            return after ? seek(next, after) : seek(first, std::nullopt);
+            return after ? seekPhrase(next, after) : seekPhrase(first, std::nullopt);
         } catch (const TooLongError& error) {
             if (!skipped)
                 skipped = error.what();
@@ -117,9 +137,10 @@ std::optional<std::int64_t> Dynaset::seekReadable(std::optional<std::int64_t> af
 void Dynaset::MoveFirst()
 {
     skipped.reset();
-    current = seek(first, std::nullopt);
+    current = seekPhrase(first, std::nullopt);
     if (!current)
-        connection->fail("A tabela " + table + " do banco de dados " + connection->where() + " está vazia.");
+        connection->fail("A tabela " + table + " do banco de dados " + connection->where() +
+                         (skipped ? " só tem frases vazias (Null)." : " está vazia."));
 }
 
 void Dynaset::MoveNext()

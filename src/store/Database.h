@@ -21,7 +21,9 @@ public:
     explicit Database(const std::filesystem::path& path);
 
     // A cursor over every record of the table, in the engine's order, on the first record if any.
-    Dynaset CreateDynaset(const std::string& table);
+    // Given `phrase`, a cursor over the table's phrases: a record whose field `phrase` is Null holds
+    // none, and every move passes over it, MoveFirst too.
+    Dynaset CreateDynaset(const std::string& table, const std::string& phrase = {});
     const std::filesystem::path& path() const;
     Connection& connection() const { return *shared; }
 
@@ -62,13 +64,17 @@ private:
     std::size_t columnIndex(const std::string& name) const;
     std::string readFailure() const;
     std::optional<std::int64_t> seek(Statement& statement, std::optional<std::int64_t> after);
-    // As seek() with `next`, past every record that is too long to read.
+    // As seek(), past every record that holds no phrase.
+    std::optional<std::int64_t> seekPhrase(Statement& statement, std::optional<std::int64_t> after);
+    // As seekPhrase() with `next`, past every record that is too long to read as well.
     std::optional<std::int64_t> seekReadable(std::optional<std::int64_t> after);
     friend void advanceWithWrap(Dynaset& cursor);
 
     std::shared_ptr<Connection> connection;
     std::string table;
     std::vector<std::string> columns;
+    // The field whose Null means no phrase, for a cursor over phrases.
+    std::optional<std::size_t> phraseColumn;
     std::optional<std::int64_t> current;
     std::vector<Value> record;
     Statement first;
@@ -80,7 +86,8 @@ private:
 };
 
 // Moves to the next record, and back to the first after the last, so the records come in a cycle;
-// records too long to read drop out of the cycle, and passedOver() tells of them.
+// records too long to read, and those that hold no phrase, drop out of the cycle, and passedOver()
+// tells of them.
 void advanceWithWrap(Dynaset& cursor);
 
 } // namespace kivo::store

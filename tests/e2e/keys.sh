@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Keys with modifiers as a real X server sends them, on a Portuguese keyboard: AltGr characters
 # are characters like any other, Alt makes access keys or nothing, and Ctrl+Enter and
-# Ctrl+Backspace are the characters 10 and 127. What reached the question box is read back
-# through the clipboard (Ctrl+A, Ctrl+C), which the box takes as usual in normal mode.
+# Ctrl+Backspace are the characters 10 and 127, which secret mode drops. What reached the question
+# box is read back through the clipboard (Ctrl+A, Ctrl+C), which the box takes as usual in normal
+# mode.
 source "$(dirname "$0")/lib.sh" "$@"
+first=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
 second=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1 OFFSET 1")
 start_program
 oracle=$(wait_window "É só perguntar que eu adivinho")
@@ -21,23 +23,22 @@ check_box "AltGr characters reach the box" "a@€{["
 xdotool key --delay 40 b alt+x alt+semicolon c
 check_box "Alt with a letter or ';' types nothing" "bc"
 
-# With nothing hidden yet, "h" and Backspace's 8 would leave the hidden answer empty, and the
-# button would give a canned answer at once, leaving the box alone; with 127 it holds two
-# characters and a reveal starts, which empties the box at its end.
-xdotool key --delay 40 semicolon h ctrl+BackSpace Return
+# Backspace's 8 would take the "h" back and spell a second character of the question; the 127 of
+# Ctrl+Backspace is dropped, and spells nothing. The "h" stays hidden: the button starts a reveal,
+# which moves on to the second question.
+xdotool key --delay 40 semicolon h ctrl+BackSpace
+check_box "Ctrl+Backspace is dropped in secret mode, not taken as Backspace" "${first:0:1}"
 click_at "$oracle" 5640 5940
 sleep 6
 click_at "$oracle" 3000 5580
-xdotool key z
-check_box "Ctrl+Backspace is kept in the hidden answer, not taken as Backspace" "z"
 
 xdotool key --delay 40 alt+semicolon d e
 check_box "Alt+; in the empty box starts no secret mode" "de"
 
 # Each captured key shows the next character of the current question, the second one since the
-# reveal above moved the question on.
+# reveal above moved the question on; Ctrl+Enter neither shows one nor ends secret mode.
 xdotool key --delay 40 semicolon f ctrl+Return g
-check_box "Ctrl+Enter is captured like a letter and does not end secret mode" "${second:0:3}"
+check_box "Ctrl+Enter is dropped in secret mode and does not end it" "${second:0:2}"
 
 # Enter and keypad Enter press the focused question button: a canned answer each time.
 xdotool key --delay 40 Return ctrl+a BackSpace

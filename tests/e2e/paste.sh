@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pastes as a real X server delivers them, with text on the clipboard and in the primary selection:
 # in secret mode none of them puts anything into the question box (Ctrl+V and Ctrl+Shift+V are
-# captured like any key and spell the question on), in normal mode they paste as usual.
+# control characters, which secret mode drops), in normal mode they paste as usual.
 source "$(dirname "$0")/lib.sh" "$@"
 first=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
 start_program
@@ -27,7 +27,7 @@ xdotool type --delay 40 ";a"
 xdotool key --delay 60 shift+Insert ctrl+v ctrl+shift+v
 middle_click_box
 shot "$oracle" box-secret 120 5400 6135 375
-check_box "no paste in secret mode; Ctrl+V and Ctrl+Shift+V spell on like letters" "${first:0:3}"
+check_box "no paste in secret mode, nor a character of the question for Ctrl+V and Ctrl+Shift+V" "${first:0:1}"
 
 offer clipboard SEGREDO
 xdotool type --delay 40 "x"

@@ -409,19 +409,25 @@ Check refusesTheSave(const QString& why)
 }
 
 // A message that names the file and says `what`, within 2 seconds of the start, while the show
-// goes on; then the save is refused for the same reason.
+// goes on.
+void toldPromptly(Damaged& d, const QString& what)
+{
+    auto& shown = d.program.dialogs.messages;
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), PromptlyMs - d.sinceStart.elapsed());
+    QVERIFY2(d.sinceStart.elapsed() < PromptlyMs, qPrintable(QString::number(d.sinceStart.elapsed())));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].prompt.contains(what), qPrintable(shown[0].prompt));
+    QVERIFY2(shown[0].prompt.contains(d.file()), qPrintable(shown[0].prompt));
+    toldInPortuguese(shown[0].prompt);
+    QCOMPARE(shown[0].style, int(Dialogs::Critical));
+    shown.clear();
+}
+
+// Told promptly; then the save is refused for the same reason.
 Check toldWhileRunning(const QString& what)
 {
     return [what](Damaged& d) {
-        auto& shown = d.program.dialogs.messages;
-        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), PromptlyMs - d.sinceStart.elapsed());
-        QVERIFY2(d.sinceStart.elapsed() < PromptlyMs, qPrintable(QString::number(d.sinceStart.elapsed())));
-        QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].prompt.contains(what), qPrintable(shown[0].prompt));
-        QVERIFY2(shown[0].prompt.contains(d.file()), qPrintable(shown[0].prompt));
-        toldInPortuguese(shown[0].prompt);
-        QCOMPARE(shown[0].style, int(Dialogs::Critical));
-        shown.clear();
+        toldPromptly(d, what);
         refusesTheSave(what)(d);
     };
 }
@@ -482,24 +488,36 @@ private slots:
         QTest::newRow("a file another program holds from the start")
             << heldBySqlite3("BEGIN EXCLUSIVE;") << "em uso por outro programa" << 1 << nothingElse() << false;
 
-        QTest::newRow("a Null question") << sql("DELETE FROM Pergs; INSERT INTO Pergs VALUES (NULL), ('Oi?');") << ""
-                                         << 0 << Check([](Damaged& d) {
-                                                Form1* f = d.oracle();
-                                                QCOMPARE(f->pergAtual, QString(""));
-                                                QTest::keyClicks(f->TxtP, ";xy");
-                                                QCOMPARE(f->TxtP->getText(), QString(""));
-                                                QCOMPARE(f->respSecreta, QString("xy"));
-                                            })
-                                         << false;
-        QTest::newRow("a Null canned answer") << sql("DELETE FROM Resps; INSERT INTO Resps VALUES (NULL), ('Talvez');")
-                                              << "" << 0 << Check([](Damaged& d) {
-                                                     Form1* f = d.oracle();
-                                                     f->cmdPerg_Click();
-                                                     QCOMPARE(f->lblResp->getCaption(), QString(""));
-                                                     f->cmdPerg_Click();
-                                                     QCOMPARE(f->lblResp->getCaption(), QString("Talvez"));
-                                                 })
-                                              << false;
+        // A Null phrase drops out of the cycle, the first one too, as soon as the window opens the
+        // whole file's check tells of them all, and the look is still saved.
+        QTest::newRow("Null questions, the first among them")
+            << sql("DELETE FROM Pergs; INSERT INTO Pergs VALUES (NULL), ('Oi?'), (NULL), ('Tudo?');") << "" << 0
+            << Check([](Damaged& d) {
+                   Form1* f = d.oracle();
+                   toldPromptly(d, "na tabela Pergs, 2 frases, a primeira de número 1");
+                   QCOMPARE(f->pergAtual, QString("Oi?"));
+                   QTest::keyClicks(f->TxtP, ";xy");
+                   QCOMPARE(f->TxtP->getText(), QString("Oi"));
+                   f->cmdPerg_Click();
+                   QCOMPARE(f->pergAtual, QString("Tudo?"));
+                   while (f->tmr->getEnabled())
+                       f->tmr_Timer();
+                   savesTheLook()(d);
+               })
+            << true;
+        QTest::newRow("Null canned answers, the first among them")
+            << sql("DELETE FROM Resps; INSERT INTO Resps VALUES (NULL), ('Talvez'), (NULL);") << "" << 0
+            << Check([](Damaged& d) {
+                   Form1* f = d.oracle();
+                   toldPromptly(d, "na tabela Resps, 2 frases, a primeira de número 1");
+                   for (int i = 0; i < 2; ++i) {
+                       f->cmdPerg_Click();
+                       QCOMPARE(f->lblResp->getCaption(), QString("Talvez"));
+                   }
+               })
+            << false;
+        QTest::newRow("no question but Null ones") << sql("DELETE FROM Pergs; INSERT INTO Pergs VALUES (NULL), (NULL);")
+                                                   << "só tem frases vazias (Null)" << 1 << nothingElse() << false;
         QTest::newRow("a Null text field")
             << sql("UPDATE Config SET lbl1caption = NULL, cmdCaption = '&Já';") << "" << 0 << Check([](Damaged& d) {
                    QCOMPARE(d.oracle()->lbl->getCaption(), Prompt);

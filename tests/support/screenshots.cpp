@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace kivo;
 
 namespace {
@@ -31,6 +33,26 @@ void type(Form1* oracle, const QString& keys)
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(oracle->TxtP, &press);
     }
+}
+
+// The pictures side by side, a black gap between them, four times their size.
+void saveCloseUp(const QList<QImage>& pictures, const QString& dir, const QString& name)
+{
+    const int gap = 8;
+    int width = -gap;
+    for (const QImage& picture : pictures)
+        width += picture.width() + gap;
+    QImage row(width, pictures.first().height(), QImage::Format_RGB32);
+    row.fill(Qt::black);
+    QPainter painter(&row);
+    int left = 0;
+    for (const QImage& picture : pictures) {
+        painter.drawImage(left, 0, picture);
+        left += picture.width() + gap;
+    }
+    painter.end();
+    if (!row.scaled(row.size() * 4).save(QDir(dir).filePath(name + ".png")))
+        qFatal("cannot write %s", qPrintable(name));
 }
 
 void revealToTheEnd(Form1* oracle)
@@ -74,13 +96,30 @@ void performerShots(const QString& dir)
     if (!skull.save(QDir(dir).filePath("performer-eye.png")))
         qFatal("cannot write performer-eye");
 
+    // The cue: the box's text cursor out of secret mode, in it, and once fewer than three characters
+    // of the question are left, each seen close up.
+    QList<QImage> cue;
+    const auto seeTheCaret = [oracle, &cue] {
+        QCoreApplication::processEvents();
+        const QRect caret = oracle->TxtP->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect box = oracle->TxtP->geometry();
+        const int left = std::max(box.left(), box.left() + caret.center().x() - 45);
+        cue << oracle->grab(QRect(left, box.top(), 60, box.height())).toImage();
+    };
+    type(oracle, "Qua");
+    seeTheCaret();
+    oracle->TxtP->letText(QString());
+
     type(oracle, ";Ana");
+    seeTheCaret();
     save(oracle, dir, "performer-answer");
     // A letter and Backspace leave the hidden answer as it was, and spell two more characters.
     while (oracle->TxtP->getText().size() < oracle->pergAtual.size())
         type(oracle, "x\b");
+    seeTheCaret();
     type(oracle, "\r");
     save(oracle, dir, "performer-question");
+    saveCloseUp(cue, dir, "performer-cue");
     revealShots(oracle, dir, "performer-flames", "performer-uncovering", "performer-revealed");
 
     type(oracle, ";ABRACADABRAABRACADABRAABRACADABRAABRACA\r");

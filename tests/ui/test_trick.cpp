@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QStyle>
 #include <QTest>
 
 using namespace kivo;
@@ -87,6 +88,27 @@ struct Oracle {
     Form1* f;
 };
 
+// How many pixels wide the question box draws its text cursor: the columns around the cursor's
+// place that change within the text's line, and not below it as the box's frame does, when the box
+// takes the keyboard. The cursor must not blink.
+int caretWidth(Form1* f)
+{
+    const QRect around = f->TxtP->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QImage shown = f->TxtP->grab().toImage();
+    f->cmdPerg->setFocus();
+    const QImage bare = f->TxtP->grab().toImage();
+    f->TxtP->setFocus();
+    const auto differs = [&](int x, int y) { return shown.pixel(x, y) != bare.pixel(x, y); };
+    int columns = 0;
+    for (int x = std::max(0, around.left()); x <= around.right(); ++x) {
+        bool inLine = false;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            inLine = inLine || differs(x, y);
+        columns += inLine && !differs(x, around.bottom() + 2);
+    }
+    return columns;
+}
+
 QList<int> range(int from, int to)
 {
     QList<int> out;
@@ -150,8 +172,6 @@ private slots:
                                                                 << ";ab"
                                                                 << "ab"
                                                                 << "" << 3 << true << "";
-        QTest::newRow("control characters are hidden like any key")
-            << Question << QString(";\x1b\x01") << QString("\x1b\x01") << "Qu" << 3 << true << "";
         QTest::newRow("accented letters are one character each") << Question << ";ção"
                                                                  << "ção"
                                                                  << "Qua" << 4 << true << "";
@@ -192,10 +212,11 @@ private slots:
             << ";a" << int(Qt::Key_Insert) << shift << ""
             << "a"
             << "Q";
-        QTest::newRow("secret mode, Ctrl+V: a control character hidden like any key")
-            << ";a" << int(Qt::Key_V) << ctrl << ctrlV << "a" + ctrlV << "Qu";
-        QTest::newRow("secret mode, Ctrl+Shift+V: the same")
-            << ";a" << int(Qt::Key_V) << ctrlShift << ctrlV << "a" + ctrlV << "Qu";
+        QTest::newRow("secret mode, Ctrl+V: nothing pasted, nothing kept, nothing spelled")
+            << ";a" << int(Qt::Key_V) << ctrl << ctrlV << "a"
+            << "Q";
+        QTest::newRow("secret mode, Ctrl+Shift+V: the same") << ";a" << int(Qt::Key_V) << ctrlShift << ctrlV << "a"
+                                                             << "Q";
         QTest::newRow("secret mode ended with Enter, Shift+Insert pastes")
             << ";a\r" << int(Qt::Key_Insert) << shift << ""
             << "a"
@@ -222,6 +243,201 @@ private slots:
         QCoreApplication::sendEvent(oracle.f->TxtP, &press);
         QTEST(oracle.f->respSecreta, "hidden");
         QTEST(oracle.f->TxtP->getText(), "box");
+    }
+
+    // Ctrl with a key, as the X server reports it, between two keys of the answer: in secret mode a
+    // control character is dropped without a trace, but Backspace's and Enter's own.
+    void controlKeysNeverReachTheAnswer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("Ctrl+A") << ";ab" << int(Qt::Key_A) << "\x01"
+                                << "abc"
+                                << "Qua" << true;
+        QTest::newRow("Ctrl+E") << ";ab" << int(Qt::Key_E) << "\x05"
+                                << "abc"
+                                << "Qua" << true;
+        QTest::newRow("Ctrl+Z, which comes without a character") << ";ab" << int(Qt::Key_Z) << ""
+                                                                 << "abc"
+                                                                 << "Qua" << true;
+        QTest::newRow("Ctrl+Enter, a line feed, which leaves secret mode on") << ";ab" << int(Qt::Key_Return) << "\r"
+                                                                              << "abc"
+                                                                              << "Qua" << true;
+        QTest::newRow("Ctrl+Backspace, a delete character") << ";ab" << int(Qt::Key_Backspace) << "\b"
+                                                            << "abc"
+                                                            << "Qua" << true;
+        QTest::newRow("Ctrl+H, Backspace's character, takes a letter back") << ";ab" << int(Qt::Key_H) << "\b"
+                                                                            << "ac"
+                                                                            << "Qual" << true;
+        QTest::newRow("Ctrl+M, Enter's character, ends secret mode") << ";ab" << int(Qt::Key_M) << "\r"
+                                                                     << "ab"
+                                                                     << "Quc" << false;
+        QTest::newRow("in normal mode Ctrl+A selects the box's text as before") << "xy" << int(Qt::Key_A) << "\x01"
+                                                                                << ""
+                                                                                << "c" << false;
+    }
+
+    void controlKeysNeverReachTheAnswer()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        Oracle oracle;
+        oracle.type(typed);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, text);
+        QCoreApplication::sendEvent(oracle.f->TxtP, &press);
+        oracle.type("c");
+        QTEST(oracle.f->respSecreta, "hidden");
+        QTEST(oracle.f->TxtP->getText(), "box");
+        QTEST(oracle.f->modoSecreto, "secret");
+    }
+
+    // Esc, wherever the keyboard is in the window: the trick starts again, and nothing shows but the
+    // emptied box. The phrases keep their places and the band its caption; the next trick is the
+    // first one again.
+    void escapeStartsTheTrickAgainSilently_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("keyboard");
+        QTest::newRow("mid-answer, in the box") << ";Ana"
+                                                << "TxtP";
+        QTest::newRow("after Enter, the question half typed by hand") << ";Ana\rl é"
+                                                                      << "TxtP";
+        QTest::newRow("with the keyboard on the button") << ";Ana"
+                                                         << "cmdPerg";
+        QTest::newRow("after a question typed in the open") << "minha pergunta"
+                                                            << "TxtP";
+    }
+
+    void escapeStartsTheTrickAgainSilently()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, keyboard);
+        Oracle oracle({Question, "p2"}, {"r1", "r2", "r3"});
+        Form1* f = oracle.f;
+        f->cmdPerg_Click();
+        oracle.type(typed);
+        f->findChild<QWidget*>(keyboard)->setFocus();
+        const QString band = f->lblResp->getCaption();
+        QTest::keyClick(f->focusWidget(), Qt::Key_Escape);
+        QCOMPARE(f->TxtP->getText(), QString());
+        QCOMPARE(f->respSecreta, QString());
+        QVERIFY(!f->modoSecreto);
+        QCOMPARE(f->focusWidget(), f->TxtP);
+        QCOMPARE(f->lblResp->getCaption(), band);
+        QCOMPARE(f->pergAtual, Question);
+        QVERIFY(!f->tmr->getEnabled());
+        QVERIFY(oracle.program.dialogs.messages.isEmpty());
+
+        oracle.reveal("Bia");
+        QCOMPARE(f->lblResp->getCaption(), QString("Bia"));
+        QCOMPARE(f->pergAtual, QString("p2"));
+        f->cmdPerg_Click();
+        QCOMPARE(f->lblResp->getCaption(), QString("r3"));
+    }
+
+    void escapeSpellsTheQuestionFromItsStartAgain()
+    {
+        Oracle oracle;
+        oracle.type(";Ana");
+        QTest::keyClick(oracle.f->TxtP, Qt::Key_Escape);
+        oracle.type(";Bia");
+        QCOMPARE(oracle.f->TxtP->getText(), QString("Qua"));
+        QCOMPARE(oracle.f->respSecreta, QString("Bia"));
+    }
+
+    // After a canned answer or a reveal given with the mouse the keys go back to the box, where
+    // Space is a letter; a key on the focused button leaves them there, to press it again, and
+    // Alt+P never takes them from the box.
+    void aClickHandsTheKeyboardBackToTheBox_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("keyboard");
+        QTest::addColumn<QString>("afterSpace");
+        QTest::newRow("a click") << ""
+                                 << "mouse"
+                                 << "r1"
+                                 << "TxtP"
+                                 << "r1";
+        QTest::newRow("a click that starts a reveal") << ";Ana\r"
+                                                      << "mouse"
+                                                      << "Ana"
+                                                      << "TxtP"
+                                                      << "Ana";
+        QTest::newRow("Space on the button") << ""
+                                             << "space"
+                                             << "r1"
+                                             << "cmdPerg"
+                                             << "r2";
+        QTest::newRow("Enter on the button") << ""
+                                             << "enter"
+                                             << "r1"
+                                             << "cmdPerg"
+                                             << "r2";
+        QTest::newRow("Alt+P in the box") << ""
+                                          << "alt+p"
+                                          << "r1"
+                                          << "TxtP"
+                                          << "r1";
+    }
+
+    void aClickHandsTheKeyboardBackToTheBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, press);
+        QFETCH(QString, answer);
+        Oracle oracle;
+        Form1* f = oracle.f;
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        oracle.type(typed);
+        if (press == "mouse") {
+            QTest::mouseClick(f->cmdPerg, Qt::LeftButton);
+        } else if (press == "alt+p") {
+            QTest::keyClick(f->TxtP, Qt::Key_P, Qt::AltModifier);
+        } else {
+            f->cmdPerg->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(f->cmdPerg, press == "space" ? Qt::Key_Space : Qt::Key_Return);
+        }
+        while (f->tmr->getEnabled())
+            oracle.tick();
+        // Alt+P presses the button a moment later, as a click shows it pressed.
+        QTRY_COMPARE(f->lblResp->getCaption(), answer);
+        QTEST(f->focusWidget()->objectName(), "keyboard");
+        QTest::keyClick(f->focusWidget(), Qt::Key_Space);
+        QTEST(f->lblResp->getCaption(), "afterSpace");
+    }
+
+    // The performer's cue: the box's text cursor is the style's own out of secret mode, wider in it,
+    // and wider still once fewer than three characters of the question are left to spell.
+    void theCaretCuesThePerformer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("width");
+        const int own = QApplication::style()->pixelMetric(QStyle::PM_TextCursorWidth);
+        QTest::newRow("at rest") << "" << own;
+        QTest::newRow("a question typed in the open") << "Quem" << own;
+        QTest::newRow("secret mode") << ";" << 2;
+        QTest::newRow("three characters left") << ";ab" << 2;
+        QTest::newRow("two characters left") << ";abc" << 4;
+        QTest::newRow("past the question's end") << ";abcdefg" << 4;
+        QTest::newRow("after Enter") << ";ab\r" << own;
+        QTest::newRow("after Esc") << ";abc\x1b" << own;
+    }
+
+    void theCaretCuesThePerformer()
+    {
+        QFETCH(QString, typed);
+        QApplication::setCursorFlashTime(0);
+        Oracle oracle({"Quem?"});
+        QVERIFY(QTest::qWaitForWindowActive(oracle.f));
+        oracle.type(typed);
+        QTEST(caretWidth(oracle.f), "width");
     }
 
     void theCaretFollowsTheSpelledQuestion()
@@ -475,36 +691,57 @@ private slots:
         QCOMPARE(oracle.f->lblResp->getCaption(), QString("r3"));
     }
 
+    // The questions the box spells, the first one at the start and then one more after each reveal.
     void revealsCycleThroughTheQuestions_data()
     {
         QTest::addColumn<QStringList>("pergs");
-        QTest::addColumn<QStringList>("after");
-        QTest::newRow("two questions wrap to the first") << QStringList{"p1", "p2"} << QStringList{"p2", "p1", "p2"};
+        QTest::addColumn<QStringList>("spelled");
+        QTest::newRow("two questions wrap to the first")
+            << QStringList{"p1", "p2"} << QStringList{"p1", "p2", "p1", "p2"};
         QTest::newRow("one question comes every time") << QStringList{"só"} << QStringList{"só", "só", "só"};
-        QTest::newRow("a Null question reads as empty") << QStringList{"p1", "<null>"} << QStringList{"", "p1", ""};
+        QTest::newRow("a Null question is passed over")
+            << QStringList{"p1", "<null>", "p3"} << QStringList{"p1", "p3", "p1", "p3"};
+        QTest::newRow("a Null first and last question too")
+            << QStringList{"<null>", "p2", "p3", "<null>"} << QStringList{"p2", "p3", "p2", "p3"};
     }
 
     void revealsCycleThroughTheQuestions()
     {
         QFETCH(QStringList, pergs);
-        QFETCH(QStringList, after);
+        QFETCH(QStringList, spelled);
         Oracle oracle(pergs);
-        QStringList seen;
-        for (int i = 0; i < after.size(); ++i) {
+        QStringList seen{oracle.f->pergAtual};
+        while (seen.size() < spelled.size()) {
             oracle.reveal("x");
             seen << oracle.f->pergAtual;
         }
-        QCOMPARE(seen, after);
+        QCOMPARE(seen, spelled);
     }
 
-    void aNullAnswerReadsAsEmpty()
+    void aNullCannedAnswerIsPassedOver()
     {
-        Oracle oracle({Question}, {"<null>", "r2"});
-        oracle.f->lblResp->letCaption("antes");
-        oracle.f->cmdPerg_Click();
-        QCOMPARE(oracle.f->lblResp->getCaption(), QString());
-        oracle.f->cmdPerg_Click();
-        QCOMPARE(oracle.f->lblResp->getCaption(), QString("r2"));
+        Oracle oracle({Question}, {"<null>", "r2", "<null>", "r4"});
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            oracle.f->cmdPerg_Click();
+            seen << oracle.f->lblResp->getCaption();
+        }
+        QCOMPARE(seen, (QStringList{"r2", "r4", "r2"}));
+    }
+
+    // The whole file's check tells every Null phrase as the window opens, before any key.
+    void nullPhrasesAreToldAsTheWindowOpens()
+    {
+        Oracle oracle({"p1", "<null>", "p3", "<null>"}, {"<null>", "r2"});
+        const auto& shown = oracle.program.dialogs.messages;
+        QTRY_COMPARE(shown.size(), 1);
+        for (const QString& part :
+             {QDir::toNativeSeparators(oracle.program.database.file()), QStringLiteral("frases vazias (Null)"),
+              QStringLiteral("na tabela Pergs, 2 frases, a primeira de número 2"),
+              QStringLiteral("na tabela Resps, a frase número 1"), QStringLiteral("continua com as frases")})
+            QVERIFY2(shown[0].prompt.contains(part), qPrintable(shown[0].prompt));
+        QCOMPARE(shown[0].style, int(Dialogs::Critical));
+        QCOMPARE(oracle.f->pergAtual, QString("p1"));
     }
 
     void theCannedBranchSpellsTheSameQuestionAgain()

@@ -367,9 +367,10 @@ private slots:
         QVERIFY(!cursor.passedOver());
     }
 
-    // Phrases too long to read drop out of the cycle, wherever they stand; the others keep their
-    // order. A move tells of the phrases it passed over, and only that move.
-    void aCycleGoesOnPastPhrasesTooLong_data()
+    // Phrases too long to read drop out of the cycle, wherever they stand, and so do Null ones for a
+    // cursor over phrases; the others keep their order. A move tells of the phrases it passed over,
+    // and only that move.
+    void aCycleGoesOnPastPhrasesThatCannotBeRead_data()
     {
         QTest::addColumn<QStringList>("phrases");
         QTest::addColumn<QStringList>("cycle");
@@ -388,16 +389,24 @@ private slots:
                                                     << QStringList{"três", "um"} << QList<bool>{true, false};
         QTest::newRow("every one but the first")
             << QStringList{"'um'", tooLong, tooLong} << QStringList{"um", "um"} << QList<bool>{true, true};
+        QTest::newRow("a Null one in the middle")
+            << QStringList{"'um'", "NULL", "'três'"} << QStringList{"três", "um", "três"}
+            << QList<bool>{true, false, true};
+        QTest::newRow("a Null first one, at the wrap")
+            << QStringList{"NULL", "'dois'", "'três'"} << QStringList{"três", "dois", "três"}
+            << QList<bool>{false, true, false};
+        QTest::newRow("Null ones beside one too long") << QStringList{"'um'", "NULL", tooLong, "NULL", "'cinco'"}
+                                                       << QStringList{"cinco", "um"} << QList<bool>{true, false};
     }
 
-    void aCycleGoesOnPastPhrasesTooLong()
+    void aCycleGoesOnPastPhrasesThatCannotBeRead()
     {
         QFETCH(QStringList, phrases);
         QFETCH(QStringList, cycle);
         QFETCH(QList<bool>, told);
         TempDatabase db("DELETE FROM Pergs; INSERT INTO Pergs VALUES (" + phrases.join("), (") + ");");
         Database database(db.file().toStdString());
-        Dynaset cursor = database.CreateDynaset("Pergs");
+        Dynaset cursor = database.CreateDynaset("Pergs", "Perg");
         QStringList seen;
         QList<bool> passed;
         for (qsizetype i = 0; i < cycle.size(); ++i) {
@@ -407,6 +416,47 @@ private slots:
         }
         QCOMPARE(seen, cycle);
         QCOMPARE(passed, told);
+    }
+
+    // A cursor over phrases passes over a first phrase that is Null as well, and tells of it; an empty
+    // text is a phrase.
+    void aFirstNullPhraseIsPassedOver()
+    {
+        TempDatabase db("DELETE FROM Pergs; INSERT INTO Pergs VALUES (NULL), (''), ('três');");
+        Database database(db.file().toStdString());
+        Dynaset cursor = database.CreateDynaset("Pergs", "Perg");
+        QCOMPARE(perg(cursor), std::string());
+        cursor.MoveFirst();
+        QCOMPARE(perg(cursor), std::string());
+        const QString told = QString::fromStdString(cursor.passedOver().value_or(std::string()));
+        QVERIFY2(told.contains("tabela Pergs de \"" + db.file()) && told.contains("uma frase está vazia (Null)"),
+                 qPrintable(told));
+    }
+
+    void aTableOfNullPhrasesAloneHasNoFirstPhrase()
+    {
+        TempDatabase db("DELETE FROM Pergs; INSERT INTO Pergs VALUES (NULL), (NULL);");
+        Database database(db.file().toStdString());
+        QCOMPARE(perg(database.CreateDynaset("Pergs")), std::string("<null>"));
+        try {
+            database.CreateDynaset("Pergs", "Perg").MoveFirst();
+            QFAIL("a first phrase was found");
+        } catch (const StoreError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains("só tem frases vazias (Null)") && message.contains(db.file()), error.what());
+        }
+    }
+
+    // A move that fails past a Null phrase leaves the cursor on the record it stood on, its fields
+    // as they were read.
+    void aFailedMoveKeepsTheRecordItStartedFrom()
+    {
+        TempDatabase db(ThreeQuestions);
+        Database database(db.file().toStdString());
+        Dynaset cursor = database.CreateDynaset("Pergs", "Perg");
+        db.exec("DELETE FROM Pergs; INSERT INTO Pergs VALUES (NULL), (printf('%.*c', 100000, 'x')), ('três');");
+        QVERIFY_THROWS_EXCEPTION(TooLongError, cursor.MoveFirst());
+        QCOMPARE(perg(cursor), std::string("um"));
     }
 
     // The program's statements never run away, but the file decides how much some of them have to
@@ -483,6 +533,46 @@ private slots:
         } catch (const StoreError& error) {
             QVERIFY2(damaged && QString::fromUtf8(error.what()).contains("Nada foi gravado"), error.what());
             QCOMPARE(db.bytes(), before);
+        }
+    }
+
+    // Asked to, the check tells the Null phrases of a sound file by table: how many, and where the
+    // first lies counted from 1 in the table's order, whatever the rowids. None, nothing is told.
+    void theBackgroundCheckTellsNullPhrases_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("none") << ""
+                              << "";
+        QTest::newRow("a question") << "UPDATE Pergs SET Perg = NULL WHERE rowid = 2;"
+                                    << "tem frases vazias (Null): na tabela Pergs, a frase número 2.";
+        QTest::newRow("questions and an answer")
+            << "UPDATE Pergs SET Perg = NULL WHERE rowid IN (3, 5); UPDATE Resps SET Resp = NULL WHERE rowid = 1;"
+            << "tem frases vazias (Null): na tabela Pergs, 2 frases, a primeira de número 3; na tabela Resps, a "
+               "frase número 1.";
+        QTest::newRow("counted past a gap in the rowids and a phrase too long")
+            << "DELETE FROM Pergs WHERE rowid = 1; UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE "
+               "rowid = 2; UPDATE Pergs SET Perg = NULL WHERE rowid = 4;"
+            << "tem frases vazias (Null): na tabela Pergs, a frase número 3.";
+    }
+
+    void theBackgroundCheckTellsNullPhrases()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, told);
+        TempDatabase db(sql);
+        std::optional<std::string> nullPhrases;
+        std::promise<std::optional<std::string>> finished;
+        std::future<std::optional<std::string>> damage = finished.get_future();
+        BackgroundCheck check(
+            db.file().toStdString(), [&](const auto& found) { finished.set_value(found); },
+            [&](const std::string& phrases) { nullPhrases = phrases; });
+        QVERIFY(damage.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+        QCOMPARE(damage.get(), std::nullopt);
+        QCOMPARE(nullPhrases.has_value(), !told.isEmpty());
+        if (nullPhrases) {
+            const QString message = QString::fromStdString(*nullPhrases);
+            QVERIFY2(message.contains(told) && message.contains(db.file()), qPrintable(message));
         }
     }
 

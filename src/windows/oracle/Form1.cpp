@@ -15,9 +15,16 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// After the news of phrases that cannot be read.
+QString goesOn()
+{
+    return QStringLiteral("\nO Kivo continua com as frases que consegue ler.");
+}
+
 } // namespace
 
-Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(LaterPicture(QStringLiteral(":/images/flames.png")), 1, 25)
+Form1::Form1(FormManager& forms)
+    : Form(forms, Name), pcc(LaterPicture(QStringLiteral(":/images/flames.png"), LaterPicture::Start::Later), 1, 25)
 {
     // After the first font, judging and reading the file is the longest step of start-up, and it
     // needs nothing of the window: it runs meanwhile, or in Load where no thread can be had. What it
@@ -48,7 +55,7 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(LaterPicture(QStringLi
     }
 
     img[0] = place<Image>(this, QStringLiteral("img[0]"), 120, 120, 480, 480);
-    img[0]->letPicture(QPixmap(QStringLiteral(":/images/eye.png")));
+    img[0]->letPicture(QPixmap::fromImage(readPicture(QStringLiteral(":/images/eye.png"))));
     img[0]->letVisible(false);
 
     lblopt = place<Label>(this, QStringLiteral("lblopt"), 2520, 1800, 135, 135);
@@ -76,10 +83,13 @@ Form1::Form1(FormManager& forms) : Form(forms, Name), pcc(LaterPicture(QStringLi
     TxtP->hidesComposition = [this] { return modoSecreto; };
     // A paste would show the audience text that no key press spelled.
     TxtP->refusesPaste = [this] { return modoSecreto; };
+    TxtP->widenCaret([this] { return cueWidth(); });
     cmdPerg->onClick = [this] { cmdPerg_Click(); };
     tmr->onTimer = [this] { tmr_Timer(); };
     lblopt->onDblClick = [this] { lblopt_DblClick(); };
 
+    // Esc and F11 work wherever the keyboard is in the window.
+    letKeyPreview(true);
     chainTabOrder({TxtP, cmdPerg});
     // Last: a text box made before it would first lay its empty text out in this font, which
     // nothing on the window shows, and loading a font is the dearest step of start-up.
@@ -92,14 +102,22 @@ Form1::~Form1() = default;
 // checked what it reads, and the check's first reads would hold back a large file's first paint.
 void Form1::Form_FirstPaint()
 {
-    check = std::make_unique<store::BackgroundCheck>(dbFrases->path(), [this](const auto& damage) {
-        if (damage) {
-            const QString text =
-                q(*damage) + QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as frases "
-                                            "que consegue ler.");
+    // Read now, the flames are ready for the first reveal and stay off the way to the window.
+    pcc.startReading();
+    check = std::make_unique<store::BackgroundCheck>(
+        dbFrases->path(),
+        [this](const auto& damage) {
+            if (damage) {
+                const QString text =
+                    q(*damage) + QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as frases "
+                                                "que consegue ler.");
+                runLater(0, [this, text] { tellDamage(text); });
+            }
+        },
+        [this](const std::string& phrases) {
+            const QString text = q(phrases) + goesOn();
             runLater(0, [this, text] { tellDamage(text); });
-        }
-    });
+        });
 }
 
 void Form1::tellDamage(const QString& message)
@@ -117,28 +135,25 @@ void Form1::tellDamage(const QString& message)
 
 void Form1::advanceWithWrap(store::Dynaset& cursor)
 {
-    const QString goesOn = QStringLiteral("\nO Kivo continua com as frases que consegue ler.");
     try {
         store::advanceWithWrap(cursor);
     } catch (const store::RowError& error) {
-        tellDamage(q(error.what()) + goesOn);
+        tellDamage(q(error.what()) + goesOn());
         cursor.MoveFirst();
         return;
     }
     if (const auto& passed = cursor.passedOver())
-        tellDamage(q(*passed) + goesOn);
+        tellDamage(q(*passed) + goesOn());
 }
 
 Form1::PhraseFile Form1::firstRecords(store::Database database)
 {
-    store::Dynaset pergs = database.CreateDynaset("Pergs");
-    store::Dynaset resps = database.CreateDynaset("Resps");
-    pergs.MoveFirst();
-    resps.MoveFirst();
     // A missing field, or a missing or empty table, is told now, before any window shows, rather
     // than in the middle of the show.
-    pergs.field("Perg");
-    resps.field("Resp");
+    store::Dynaset pergs = database.CreateDynaset("Pergs", "Perg");
+    store::Dynaset resps = database.CreateDynaset("Resps", "Resp");
+    pergs.MoveFirst();
+    resps.MoveFirst();
     database.CreateDynaset("Config").MoveFirst();
     return {std::move(database), std::move(pergs), std::move(resps)};
 }

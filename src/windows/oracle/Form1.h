@@ -16,7 +16,7 @@
 namespace kivo {
 
 // The oracle: the start-up window, with the masked typing trick, the question button, the flame
-// reveal and the hidden way into the configuration.
+// reveal, the hidden way into the configuration, and the performer's own keys.
 class Form1 : public Form {
     Q_OBJECT
 public:
@@ -28,6 +28,7 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_FirstPaint() override;
+    void Form_KeyDown(int& KeyCode) override;
 
     std::array<PictureBox*, 24> PCT{};
     Timer* tmr;
@@ -65,14 +66,16 @@ public:
     void lblopt_DblClick();
 
 private:
+    // The performer's cue in secret mode, the width of the box's text cursor in pixels; 0, the
+    // box's own, out of it.
+    int cueWidth() const;
     void readCurrentQuestion();
     // A damaged record ends the cycle early: the cursor starts again from the first record. A
-    // phrase too long to read drops out of the cycle. Either is told, and the show goes on with the
-    // phrases that can be read.
+    // phrase too long to read, or a Null one, drops out of the cycle. Either is told, and the show
+    // goes on with the phrases that can be read.
     void advanceWithWrap(store::Dynaset& cursor);
     // Tells the user once that the file is damaged, when no reveal is running.
     void tellDamage(const QString& message);
-    // A Null phrase reads as empty text rather than stopping the show.
     static QString textOf(const store::Value& value);
 
     bool damageTold = false;

@@ -8,6 +8,9 @@ void Form1::cmdPerg_Click()
     if (respSecreta.isEmpty()) {
         lblResp->letCaption(textOf(rsResps->field("Resp")));
         advanceWithWrap(*rsResps);
+        // Left on the button, the keys of the next trick would press it again.
+        if (cmdPerg->clickedWithMouse())
+            TxtP->takeFocus();
         return;
     }
     revelando = true;
