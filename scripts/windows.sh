@@ -15,7 +15,7 @@ sudo=()
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 
 deps() {
-    local packages=(mingw-w64 wine wine64 dpkg-dev ninja-build tcl zip unzip xvfb xauth xdotool imagemagick)
+    local packages=(mingw-w64 wine wine64 dpkg-dev ninja-build tcl zip unzip xvfb xauth xdotool imagemagick icoutils)
     local missing=() p
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,8 +3,8 @@
 # colour depths the program loads. The PNG/ICO results are committed, so the
 # build itself needs none of these tools.
 #
-# Needs: rsvg-convert, pngquant, ImageMagick 6 (called as /usr/bin/convert,
-# since an earlier `convert` on PATH may be something else).
+# Needs: rsvg-convert, pngquant, icotool (icoutils), ImageMagick 6 (called as
+# /usr/bin/convert, since an earlier `convert` on PATH may be something else).
 # fire.svg and strokes.svg are written by gen_flames.py and gen_strokes.py;
 # rerun those first after editing them.
 set -euo pipefail
@@ -53,13 +53,23 @@ for name in eye kivo config credits; do
     done
     quant "$TMP/$name-32-a.png" 16 "$OUT/$name.png"
     quant "$TMP/$name-16-a.png" 16 "$OUT/$name-16.png"
-    $IM "$OUT/$name.png" "$OUT/$name-16.png" "$OUT/$name.ico"
+    # kivo.ico, the Windows program's, is made below at more sizes
+    [ "$name" = kivo ] || $IM "$OUT/$name.png" "$OUT/$name-16.png" "$OUT/$name.ico"
 done
 
 # --- the phrase editor's icon: 48 px, full colour, for the desktop menus -----
 svg kivo-frases.svg 48 48 "$OUT/kivo-frases.png"
-# and the Windows program's icon, at the sizes Explorer and the task bar ask for
-$IM "$OUT/kivo-frases.png" -define icon:auto-resize=48,32,16 "$OUT/kivo-frases.ico"
+
+# --- the Windows programs' icons, at the sizes Explorer and the task bar ask for ---
+# The 256 px picture goes in as PNG, as Windows reads it: kilobytes where a bitmap takes 256.
+# Kivo's is made 256 px by repeating each pixel, which keeps the 16-colour drawing crisp.
+$IM "$OUT/kivo.png" -filter point -resize 256x256 "PNG32:$TMP/kivo-256.png"
+for s in 48 24; do $IM "$OUT/kivo.png" -filter Lanczos -resize ${s}x$s "PNG32:$TMP/kivo-$s.png"; done
+icotool -c -o "$OUT/kivo.ico" --raw="$TMP/kivo-256.png" "$TMP/kivo-48.png" "$OUT/kivo.png" "$TMP/kivo-24.png" \
+    "$OUT/kivo-16.png"
+for s in 256 32 24 16; do $IM "$OUT/kivo-frases.png" -resize ${s}x$s "PNG32:$TMP/kivo-frases-$s.png"; done
+icotool -c -o "$OUT/kivo-frases.ico" --raw="$TMP/kivo-frases-256.png" "$OUT/kivo-frases.png" \
+    "$TMP/kivo-frases-32.png" "$TMP/kivo-frases-24.png" "$TMP/kivo-frases-16.png"
 
 # --- logo: strictly black and white, 1 bit -------------------------------
 svg logo.svg 871 744 "$TMP/logo.png"

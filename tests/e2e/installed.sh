@@ -9,9 +9,11 @@ home=$(mktemp -d)
 trap 'rm -rf "$folder" "$home"' EXIT
 cmake --install "$build" --prefix "$folder/Kivo" >/dev/null
 for f in kivo kivo-frases Kivo.mdb icons/kivo.png icons/kivo-16.png icons/kivo.ico icons/kivo-frases.png kivo.desktop \
-    kivo-frases.desktop register-desktop.sh; do
+    kivo-frases.desktop register-desktop.sh LEIA-ME.txt; do
     [ -e "$folder/Kivo/$f" ] || { echo "FAIL: $f is not installed" >&2; exit 1; }
 done
+cmp -s "$folder/Kivo/LEIA-ME.txt" "$(dirname "$0")/../../packaging/LEIA-ME.txt" ||
+    { echo "FAIL: the installed guide is not packaging/LEIA-ME.txt" >&2; exit 1; }
 [ -w "$folder/Kivo/Kivo.mdb" ] || { echo "FAIL: the installed database is not writable" >&2; exit 1; }
 HOME=$home XDG_DATA_HOME= "$folder/Kivo/register-desktop.sh" >/dev/null
 entry="$home/.local/share/applications/kivo.desktop"

@@ -3,9 +3,11 @@
 # name has accents and a space: the trick with real keys and the answer it uncovers; the hidden
 # entry, "Negrito" ticked by a click and "Sim"; the credits and their OK; keys typed into the
 # oracle afterwards; the program's end; then the phrase editor on the same file, a question added,
-# moved to the top and saved.
-# Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE
+# moved to the top, text files of Windows' programs imported, and saved; and the loading window's
+# gauge. Before all that, what the zip holds: the guide and the programs' dressing.
+# Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE TEST_WIZARD
 zip=$1
+test_wizard=$4
 source "$(dirname "$0")/lib.sh" /dev/null "" "$2" "$3"
 
 # A wine prefix of its own, booted on this display: wine's desktop process serves every program of
@@ -20,13 +22,23 @@ app="$WORK/João/Área de Trabalho/Kivo"
 mkdir -p "$(dirname "$app")"
 unzip -q "$zip" -d "$(dirname "$app")"
 mv "$(dirname "$app")/$(basename "$zip" .zip)" "$app"
-for f in Kivo.exe kivo-frases.exe Kivo.mdb Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
+for f in Kivo.exe kivo-frases.exe Kivo.mdb LEIA-ME.txt Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -f "$app/$f" ] || fail "$f is not in the zip"
 done
+# The guide, as Notepad shows it right: UTF-8 with its mark, and Windows' line ends only.
+guide="$app/LEIA-ME.txt"
+cmp -s "$guide" "$(dirname "$0")/../../packaging/LEIA-ME.txt" || fail "the zip's LEIA-ME.txt is not packaging/LEIA-ME.txt"
+[ "$(head -c 3 "$guide" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "LEIA-ME.txt does not start with the UTF-8 mark"
+[ "$(grep -c $'\r$' "$guide")" -eq "$(wc -l <"$guide")" ] || fail "LEIA-ME.txt has lines without Windows' line end"
 for exe in Kivo.exe kivo-frases.exe; do
     [[ $(x86_64-w64-mingw32-objdump -p "$app/$exe") == *"(Windows GUI)"* ]] || fail "$exe is not a GUI program"
     [[ $(strings -e l "$app/$exe") == *Velmora* ]] || fail "$exe carries no version information"
+    [[ $(x86_64-w64-mingw32-nm "$app/$exe" 2>&1) == *"no symbols"* ]] || fail "$exe is not stripped"
+    [[ $(strings "$app/$exe") == *"<dpiAwareness"*PerMonitorV2* ]] || fail "$exe carries no manifest"
+    wrestool -x --type=14 "$app/$exe" -o "$WORK/icon.ico"
+    sizes=$(icotool -l "$WORK/icon.ico" | sed 's/.*--width=\([0-9]*\).*/\1/' | sort -n | xargs)
+    [ "$sizes" = "16 24 32 48 256" ] || fail "$exe has icons of $sizes px"
 done
 
 start_program() {
@@ -85,12 +97,42 @@ xdotool type --delay 30 "$question"
 xdotool key Return ctrl+Up
 sleep 0.3
 /usr/bin/import -window "$editor" "$ARTIFACTS/editor.png"
+# Notepad's "Unicode" and its older "ANSI", each chosen in Windows' own file dialog.
+printf '\xff\xfe' >"$app/perguntas-unicode.txt"
+printf 'Você já viu um cometa?\r\nQual é a cor do coração?\r\n' | iconv -f UTF-8 -t UTF-16LE >>"$app/perguntas-unicode.txt"
+printf 'Será que chove amanhã?\r\n' | iconv -f UTF-8 -t WINDOWS-1252 >"$app/perguntas-ansi.txt"
+for file in perguntas-unicode.txt perguntas-ansi.txt; do
+    xdotool windowfocus --sync "$editor"
+    xdotool key --delay 300 alt+a i
+    dialog=$(wait_window "Importar frases")
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 30 "$file"
+    xdotool key Return
+    wait_gone "Importar frases"
+done
+sleep 0.3
+/usr/bin/import -window "$editor" "$ARTIFACTS/editor-imported.png"
+xdotool windowfocus --sync "$editor"
 xdotool key ctrl+s
 sleep 0.5
 first=$(sqlite3 "$app/Kivo.mdb" "SELECT Perg FROM Pergs ORDER BY rowid LIMIT 1")
 [ "$first" = "$question" ] || fail "the editor did not save the question: the first one is '$first'"
+for imported in "Você já viu um cometa?" "Qual é a cor do coração?" "Será que chove amanhã?"; do
+    [ "$(sqlite3 "$app/Kivo.mdb" "SELECT count(*) FROM Pergs WHERE Perg = '$imported'")" = 1 ] ||
+        fail "'$imported' was not imported as written: $(sqlite3 "$app/Kivo.mdb" "SELECT Perg FROM Pergs LIMIT 4")"
+done
+# The recent files, where the README says the editor keeps them.
+[[ $(wine reg query 'HKCU\Software\Kivo\Frases do Kivo' /v arquivosRecentes 2>&1) == *Kivo.mdb* ]] ||
+    fail "the recent files are not under HKEY_CURRENT_USER\\Software\\Kivo\\Frases do Kivo"
 # Windows has no quit key of its own: the window closes with Alt+F4.
 xdotool key alt+F4
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "kivo-frases.exe ended with status $EXIT_STATUS"
+
+# 5. The loading window's gauge in the highlight while the wizard is active. Under wine that
+# window leaves the display before anything it draws reaches it, so the gauge's own test reads what
+# it draws, on Windows' platform with its palette.
+(cd "$(dirname "$test_wizard")" && exec env WINEQT_FORCE_STDERR_LOGGING=1 wine "$(basename "$test_wizard")" \
+    theGaugeCountsInTheHighlightWhileTheWizardIsActive) >"$WORK/gauge.log" 2>&1 ||
+    fail "the loading window's gauge is not drawn in the highlight: $(grep -A1 FAIL "$WORK/gauge.log")"
 echo "1 passed, 0 failed"

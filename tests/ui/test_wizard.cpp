@@ -1,3 +1,4 @@
+#include "shell/Application.h"
 #include "shell/Colors.h"
 #include "shell/Twips.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -225,6 +229,9 @@ const QStringList DeliveredLook = {"Faça aqui a sua Pergunta...",
 class TestWizard : public QObject {
     Q_OBJECT
 private slots:
+    // The program's own look: its style and the faces that stand in for the layout's fonts.
+    void initTestCase() { applyPlatformLook(); }
+
     void hotspotTakesADoubleClickInsideOnly_data()
     {
         QTest::addColumn<QPoint>("pixel");
@@ -365,6 +372,59 @@ private slots:
         for (qsizetype i = 1; i < spy.values.size(); ++i)
             QVERIFY2(spy.values[i] - spy.values[i - 1] <= 2 * fontsPerPixel, qPrintable(QString::number(i)));
         QCOMPARE_LE(spy.values.size(), spy.width + 1);
+    }
+
+    void theGaugeCountsInTheHighlightWhileTheWizardIsActive_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        // Windows' accent, and its inactive highlight the window's colour, as Qt's Windows theme has them.
+        QPalette windows = QApplication::style()->standardPalette();
+        windows.setColor(QPalette::Highlight, QColor(0, 120, 215));
+        windows.setColor(QPalette::Inactive, QPalette::Highlight, windows.color(QPalette::Inactive, QPalette::Window));
+        // Headless, the platform's is Linux's; on Windows' own platform, Windows'.
+        QTest::newRow("the platform's palette") << QApplication::palette();
+        QTest::newRow("Windows' palette") << windows;
+    }
+
+    void theGaugeCountsInTheHighlightWhileTheWizardIsActive()
+    {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        QStringList fonts;
+        for (int i = 0; i < 11; ++i)
+            fonts << QStringLiteral("Fonte %1").arg(i);
+        Session s(fonts);
+        // The gauge as its window draws it halfway through the count.
+        QImage halfway;
+        bool loadingActive = true;
+        s.program.forms().registerForm(Frmcarrega::Name, [&](FormManager& m) {
+            auto* f = new Frmcarrega(m);
+            f->GG->onChange = [&, f, close = f->GG->onChange] {
+                if (f->GG->getValue() == f->GG->getMax() / 2) {
+                    halfway = f->GG->grab().toImage();
+                    loadingActive = f->isActiveWindow();
+                }
+                close();
+            };
+            return f;
+        });
+        s.openWizard();
+        QVERIFY(!halfway.isNull());
+        QVERIFY(!loadingActive);
+        const qreal ratio = halfway.devicePixelRatio();
+        const auto at = [&](double share) {
+            return halfway.pixelColor(QPointF(halfway.width() / ratio * share, halfway.height() / ratio / 2).toPoint() *
+                                      ratio);
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 32 && qAbs(a.green() - b.green()) <= 32 &&
+                   qAbs(a.blue() - b.blue()) <= 32;
+        };
+        const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+        QVERIFY2(near(at(0.25), highlight), qPrintable(at(0.25).name()));
+        QVERIFY2(!near(at(0.75), highlight), qPrintable(at(0.75).name()));
     }
 
     void closingTheOracleLeavesTheProgramRunningUntilTheLastWindow_data()
@@ -639,6 +699,86 @@ private slots:
         pick(f->CbPfonte, 2);
         QCOMPARE(f->txt->getFontName(), QString("Liberation Mono"));
         QCOMPARE(f->lbl1->getFontName(), QString("Liberation Serif"));
+    }
+
+    // A face missing here is drawn by its stand-in, while the previews and the oracle answer with
+    // the name chosen, and "Sim" stores that name.
+    void aChosenFontNameGoesRoundWhileItsStandInDraws_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("stretch");
+        QTest::newRow("MS Sans Serif, by Liberation Sans at 95%") << "MS Sans Serif"
+                                                                  << "Liberation Sans" << 95;
+        QTest::newRow("Times New Roman, by Liberation Serif") << "Times New Roman"
+                                                              << "Liberation Serif" << int(QFont::AnyStretch);
+        QTest::newRow("Arial, by Liberation Sans") << "Arial"
+                                                   << "Liberation Sans" << int(QFont::AnyStretch);
+        QTest::newRow("an installed face, by itself") << "Liberation Mono"
+                                                      << "Liberation Mono" << int(QFont::AnyStretch);
+    }
+
+    void aChosenFontNameGoesRoundWhileItsStandInDraws()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, face);
+        QFETCH(int, stretch);
+        const QStringList installed = QFontDatabase::families();
+        if (chosen != face && installed.contains(chosen, Qt::CaseInsensitive))
+            QSKIP("The face is installed here, and draws itself.");
+        if (!installed.contains(face, Qt::CaseInsensitive))
+            QSKIP("No stand-in is installed here.");
+        // Listed as Windows lists it, whatever this machine has; the stored look is another face.
+        Session s({"Liberation Serif", chosen}, "UPDATE Config SET lbl1font = 'Liberation Serif', "
+                                                "txtFont = 'Liberation Serif';");
+        const auto drawn = [&](std::initializer_list<QWidget*> controls) {
+            for (QWidget* control : controls) {
+                QCOMPARE(dynamic_cast<Control*>(control)->getFontName(), chosen);
+                QCOMPARE(QFontInfo(control->font()).family(), face);
+                QCOMPARE(control->font().stretch(), stretch);
+            }
+        };
+        FrmConfig* f = s.openWizard();
+        pick(f->CbFonte, 1);
+        pick(f->CbPfonte, 1);
+        drawn({f->lbl1, f->txt});
+        f->cmdsim->click();
+        QCOMPARE(s.program.database.row("SELECT lbl1font, txtFont FROM Config"), (QStringList{chosen, chosen}));
+        s.closeCredits();
+        drawn({s.oracle->lbl, s.oracle->TxtP});
+    }
+
+    // A control given no font takes its window's, or else the application's, by the name asked.
+    void aControlWithNoFontOfItsOwnAnswersTheNameItTakes_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("the oracle's hotspot, in the oracle's Times New Roman") << Form1::Name << "lblopt"
+                                                                               << "Times New Roman"
+                                                                               << "Liberation Serif";
+        QTest::newRow("the wizard's button preview, in the application's MS Sans Serif") << FrmConfig::Name << "cmd"
+                                                                                         << "MS Sans Serif"
+                                                                                         << "Liberation Sans";
+    }
+
+    void aControlWithNoFontOfItsOwnAnswersTheNameItTakes()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QString, face);
+        const QStringList installed = QFontDatabase::families();
+        if (installed.contains(name, Qt::CaseInsensitive))
+            QSKIP("The face is installed here, and draws itself.");
+        if (!installed.contains(face, Qt::CaseInsensitive))
+            QSKIP("No stand-in is installed here.");
+        Session s;
+        s.openWizard();
+        const auto* shown = s.forms().find(form)->findChild<QWidget*>(control);
+        QCOMPARE(dynamic_cast<const Control*>(shown)->getFontName(), name);
+        QCOMPARE(QFontInfo(shown->font()).family(), face);
     }
 
     // Each turn of the wheel over the closed list shows the next or the previous name; the preview
