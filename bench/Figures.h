@@ -30,9 +30,10 @@ struct Started {
     pid_t pid = 0;
     long long spawnedNs = 0; // just before the spawn, by monotonicNs
 };
-// `environment` is added to this process's; `handed`, unless -1, becomes the program's descriptor `as`.
-std::optional<Started> startProgram(const std::string& exe, const std::vector<std::string>& environment = {},
-                                    int handed = -1, int as = -1);
+// `command` is the program and its arguments; `environment` is added to this process's; `handed`,
+// unless -1, becomes the program's descriptor `as`.
+std::optional<Started> startProgram(const std::vector<std::string>& command,
+                                    const std::vector<std::string>& environment = {}, int handed = -1, int as = -1);
 // Waits for the program's end, then a while for what it started.
 void reap(pid_t pid);
 
@@ -43,6 +44,7 @@ void printRow(const QString& figure, const QString& target, const QString& measu
 // Each figure reads its arguments and prints its rows; the exit status is 0 unless it could not
 // be measured at all.
 int startup(const QStringList& args);
+int startupInstructions(const QStringList& args);
 int startupSteps(const QStringList& args);
 int cursorMove(const QStringList& args);
 int revealTiming(const QStringList& args);

@@ -61,7 +61,7 @@ struct Running {
 // it is closed.
 Run untilChecked(const QString& exe, qint64 fileBytes)
 {
-    const auto started = startProgram(exe.toStdString());
+    const auto started = startProgram({exe.toStdString()});
     if (!started)
         throw std::runtime_error("cannot start " + exe.toStdString());
     const Running running{started->pid};

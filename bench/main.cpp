@@ -69,20 +69,17 @@ int main(int argc, char** argv)
         int (*run)(const QStringList&);
     };
     const std::map<std::string, Figure> figures = {
-        {"startup", {false, startup}},
-        {"startup-steps", {true, startupSteps}},
-        {"cursor", {false, cursorMove}},
-        {"reveal", {true, revealTiming}},
-        {"memory", {true, memory}},
-        {"check-memory", {false, checkMemory}},
-        {"wizard", {true, wizardActivation}},
-        {"editor", {false, editorFigures}},
-        {"editor-rest", {false, editorAtRest}},
+        {"startup", {false, startup}},           {"startup-instructions", {true, startupInstructions}},
+        {"startup-steps", {true, startupSteps}}, {"cursor", {false, cursorMove}},
+        {"reveal", {true, revealTiming}},        {"memory", {true, memory}},
+        {"check-memory", {false, checkMemory}},  {"wizard", {true, wizardActivation}},
+        {"editor", {false, editorFigures}},      {"editor-rest", {false, editorAtRest}},
     };
     const auto figure = argc > 1 ? figures.find(argv[1]) : figures.end();
     if (figure == figures.end()) {
         std::fprintf(stderr,
-                     "usage: %s startup|startup-steps|cursor|reveal|memory|check-memory|wizard|editor ARGS...\n",
+                     "usage: %s startup|startup-instructions|startup-steps|cursor|reveal|memory|check-memory|"
+                     "wizard|editor ARGS...\n",
                      argv[0]);
         return 2;
     }

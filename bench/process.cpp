@@ -25,8 +25,8 @@ long long monotonicNs()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-std::optional<Started> startProgram(const std::string& exe, const std::vector<std::string>& environment, int handed,
-                                    int as)
+std::optional<Started> startProgram(const std::vector<std::string>& command,
+                                    const std::vector<std::string>& environment, int handed, int as)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -36,8 +36,11 @@ std::optional<Started> startProgram(const std::string& exe, const std::vector<st
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = exe;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> arguments = command;
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -53,7 +56,7 @@ std::optional<Started> startProgram(const std::string& exe, const std::vector<st
 
     Started started;
     started.spawnedNs = monotonicNs();
-    const int rc = posix_spawn(&started.pid, program.c_str(), &actions, &attributes, argv, envp.data());
+    const int rc = posix_spawnp(&started.pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0)

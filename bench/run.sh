@@ -94,7 +94,10 @@ quiet_cores() {
 }
 
 PROBE=$BUILD/bench/libkivo-firstpaint.so
-figure "start-up" startup "start-up under Xvfb, against a plain Qt window with the same widgets" 1.1 "$PROBE" \
+figure "start-up, instructions" startup-instructions \
+    "start-up by instructions, against a plain Qt window with the same widgets" 1.05 "$PROBE" \
+    "$BUILD/bench/kivo-bare" bare "$WORK/shipped/kivo" Form1
+figure "start-up" startup "start-up by the clock under Xvfb, against the same window" - "$PROBE" \
     "$BUILD/bench/kivo-bare" bare "$WORK/shipped/kivo" Form1
 figure "start-up steps" startup-steps "$WORK/shipped/Kivo.mdb"
 figure "start-up, large database" startup "start-up, 1,000,000 questions and answers against 10" 1.1 "$PROBE" \
@@ -123,6 +126,13 @@ figure "wizard activation" wizard
 # Last, since its saves reorder the questions of both files.
 figure "phrase editor" editor "$WORK/thousand/Kivo.mdb" "$WORK/million/Kivo.mdb"
 
+# The page's size and first frame in headless Chromium, where `make web` has built it.
+WEB=${KIVO_WEB:-$ROOT/build-web}
+if [ -f "$WEB/index.html" ]; then
+    echo "bench: the page in headless Chromium" >&2
+    while IFS= read -r row; do ROWS+=("$row"); done < <(node "$ROOT/bench/web.mjs" "$WEB" || true)
+fi
+
 mkdir -p "$ROOT/docs"
 CORES=$(nproc)
 CPU=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -143,10 +153,18 @@ MD
 
 ## How each figure is measured
 
-- **Start-up.** The program is started as shipped, and a small library preloaded into it
-  (`bench/firstpaint.cpp`) watches for the first paint of the window named `Form1`. The oracle
-  window's Activate, which applies the stored look, runs before the event loop starts, so that first
-  paint already shows the look. Once the whole window has painted, the probe makes a round trip to
+- **Start-up by instructions**, the start-up figure that is judged. The program as shipped and
+  the baseline below are each started 3 times, in turns, under `valgrind --tool=callgrind`, with
+  the probe below preloaded, which ends each at the first paint of its window on the display. The
+  count is every instruction the process ran to that point, all its threads together; the ratio is
+  that of the two medians. Counted, a start comes out the same within a few tenths of a percent,
+  however busy the machine is, where its time swings by tens of percent. Every Qt program reads the
+  configuration and the list of the installed fonts as it starts, so both counts grow with the
+  fonts installed: the row tells how many font families there were.
+- **Start-up** by the clock, beside the instructions. The program is started as shipped, and a
+  small library preloaded into it (`bench/firstpaint.cpp`) watches for the first paint of the
+  window named `Form1`. The oracle window's Activate, which applies the stored look, runs before
+  the event loop starts, so that first paint already shows the look. Once the whole window has painted, the probe makes a round trip to
   the X server, so the picture has reached the display, then writes the time and ends the process.
   The time counts from just before the harness spawns the process. The baseline, `bench/bare.cpp`,
   is a plain Qt program showing one window of the oracle window's size with the oracle window's
@@ -206,6 +224,13 @@ MD
   row is read, followed by 15 saves of one move; memory over those saves is the peak resident size
   (VmHWM, started afresh through `/proc/self/clear_refs`) against the resident size with every row
   read.
+- **The page** (`bench/web.mjs`), once `make web` has built it. Its transfer size is that of the
+  files a first visit loads, each compressed with gzip at level 9, as a static host that compresses
+  sends them. Its first frame is timed in headless Chromium from the navigation to the first
+  browser frame drawn after the oracle window's first paint, with the folder served from
+  127.0.0.1 without compression; each of 7 starts is a first visit in a browser context of its
+  own, with no cache and no stored phrase file. On the phone's screen (390 by 844 at 3 device
+  pixels a point, with touch) Chromium slows its processor 4 times.
 MD
 } >"$ROOT/docs/benchmarks.md"
 echo

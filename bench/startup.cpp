@@ -7,6 +7,9 @@
 #include "store/Database.h"
 #include "windows/oracle/Form1.h"
 
+#include <QFile>
+#include <QFontDatabase>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -31,6 +34,8 @@ constexpr int WarmUps = 5;
 // machine's speed drifts over seconds: the ratio is measured in rounds, and the middle one is told.
 constexpr int Rounds = 3;
 constexpr int Runs = 41;
+// Counted, a start comes out the same within a few tenths of a percent.
+constexpr int InstructionRuns = 3;
 constexpr int ProbeFd = 3;
 constexpr int TimeoutMs = 20000;
 
@@ -48,7 +53,13 @@ struct Phases {
     std::array<double, Count> ms{};
 };
 
-Phases timeToFirstPaint(const Program& program, const QString& probe)
+// What the probe reports once `command`, which runs the program, has painted the program's window.
+struct Painted {
+    Started started;
+    std::string reply;
+};
+
+Painted runToFirstPaint(const std::vector<std::string>& command, const Program& program, const QString& probe)
 {
     // Closed on exec, so the child keeps only the end it is given as ProbeFd.
     int out[2];
@@ -56,14 +67,14 @@ Phases timeToFirstPaint(const Program& program, const QString& probe)
         throw std::runtime_error("pipe failed");
     const std::string exe = program.exe.toStdString();
     const auto started =
-        startProgram(exe,
+        startProgram(command,
                      {"LD_PRELOAD=" + probe.toStdString(), "FIRSTPAINT_WIDGET=" + program.widget.toStdString(),
                       "FIRSTPAINT_FD=" + std::to_string(ProbeFd)},
                      out[1], ProbeFd);
     close(out[1]);
     if (!started) {
         close(out[0]);
-        throw std::runtime_error("cannot start " + exe);
+        throw std::runtime_error("cannot start " + command.front());
     }
 
     std::string reply;
@@ -81,15 +92,42 @@ Phases timeToFirstPaint(const Program& program, const QString& probe)
     reap(started->pid);
     if (reply.empty())
         throw std::runtime_error(exe + " never painted " + program.widget.toStdString());
+    return {*started, reply};
+}
+
+Phases timeToFirstPaint(const Program& program, const QString& probe)
+{
+    const Painted painted = runToFirstPaint({program.exe.toStdString()}, program, probe);
     Phases phases;
-    std::istringstream times(reply);
+    std::istringstream times(painted.reply);
     for (double& ms : phases.ms) {
         long long at = 0;
-        if (!(times >> at) || at < started->spawnedNs)
-            throw std::runtime_error(exe + ": the probe's report is not understood");
-        ms = static_cast<double>(at - started->spawnedNs) / 1e6;
+        if (!(times >> at) || at < painted.started.spawnedNs)
+            throw std::runtime_error(program.exe.toStdString() + ": the probe's report is not understood");
+        ms = static_cast<double>(at - painted.started.spawnedNs) / 1e6;
     }
     return phases;
+}
+
+// The instructions the program runs from its start to the first paint of its window on the
+// display, all its threads together, as callgrind counts them. Unlike its time, the count does not
+// move with the machine's load.
+double instructionsToFirstPaint(const Program& program, const QString& probe)
+{
+    QTemporaryDir dir;
+    const QString counts = dir.filePath(QStringLiteral("callgrind.out"));
+    runToFirstPaint({"valgrind", "--quiet", "--tool=callgrind", "--callgrind-out-file=" + counts.toStdString(),
+                     program.exe.toStdString()},
+                    program, probe);
+    QFile file(counts);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("callgrind wrote no counts for " + program.exe.toStdString());
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith("totals:") || line.startsWith("summary:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    throw std::runtime_error("callgrind's counts for " + program.exe.toStdString() + " have no total");
 }
 
 double medianOf(const std::vector<Phases>& runs, int phase)
@@ -111,8 +149,8 @@ QString phaseList(const std::vector<Phases>& runs)
 
 } // namespace
 
-// Arguments: figure, target ratio, probe library, then the baseline's and the program's
-// executable and window name.
+// Arguments: figure, target ratio ("-" for a figure shown beside the one judged), probe library,
+// then the baseline's and the program's executable and window name.
 int startup(const QStringList& args)
 {
     if (args.size() != 7) {
@@ -120,7 +158,9 @@ int startup(const QStringList& args)
         return 2;
     }
     const QString figure = args[0];
+    const bool judged = args[1] != QLatin1String("-");
     const double target = args[1].toDouble();
+    const QString targetText = judged ? QStringLiteral("ratio ≤ %1").arg(target) : QStringLiteral("—");
     const QString probe = args[2];
     const Program baseline{args[3], args[4]};
     const Program program{args[5], args[6]};
@@ -156,17 +196,56 @@ int startup(const QStringList& args)
         const double progMs = medianOf(prog, Phases::OnScreen);
         const double baseMs = medianOf(base, Phases::OnScreen);
         const double ratio = middle.ratio;
-        printRow(figure, QStringLiteral("ratio ≤ %1").arg(target),
+        printRow(figure, targetText,
                  QStringLiteral("%1 (%2 ms against %3 ms, medians of %4 runs each, the middle of %5 rounds "
                                 "reading %6 to %7)")
                      .arg(number(ratio, 2), number(progMs, 1), number(baseMs, 1))
                      .arg(Runs)
                      .arg(Rounds)
                      .arg(number(rounds.front().ratio, 2), number(rounds.back().ratio, 2)),
-                 ratio <= target);
+                 !judged || ratio <= target);
         // Where the time goes: each phase's median, counted from the spawn, for both.
         printRow(figure + QStringLiteral(", phases"), QStringLiteral("—"),
                  QStringLiteral("ms from the start: %1; against %2").arg(phaseList(prog), phaseList(base)), true);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(figure), error.what());
+        printRow(figure, targetText, QStringLiteral("not measured: %1").arg(QString::fromUtf8(error.what())), false);
+        return 1;
+    }
+    return 0;
+}
+
+// The same comparison by the instructions run to the first paint. Arguments as for startup().
+int startupInstructions(const QStringList& args)
+{
+    if (args.size() != 7) {
+        std::fprintf(stderr, "startup-instructions FIGURE TARGET PROBE BASELINE WIDGET PROGRAM WIDGET\n");
+        return 2;
+    }
+    const QString figure = args[0];
+    const double target = args[1].toDouble();
+    const QString probe = args[2];
+    const Program baseline{args[3], args[4]};
+    const Program program{args[5], args[6]};
+    // Every Qt program reads the whole font list as it starts: the count grows with it.
+    const auto families = QFontDatabase::families().size();
+    try {
+        std::vector<double> base, prog, ratios;
+        for (int i = 0; i < InstructionRuns; ++i) {
+            base.push_back(instructionsToFirstPaint(baseline, probe));
+            prog.push_back(instructionsToFirstPaint(program, probe));
+            ratios.push_back(prog.back() / base.back());
+        }
+        const double ratio = median(prog) / median(base);
+        const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+        printRow(figure, QStringLiteral("ratio ≤ %1").arg(target),
+                 QStringLiteral("%1 (%2 M instructions against %3 M, medians of %4 runs each, one by one reading %5 "
+                                "to %6; %7 font families installed)")
+                     .arg(number(ratio, 3), number(median(prog) / 1e6, 1), number(median(base) / 1e6, 1))
+                     .arg(InstructionRuns)
+                     .arg(number(*lowest, 3), number(*highest, 3))
+                     .arg(families),
+                 ratio <= target);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(figure), error.what());
         printRow(figure, QStringLiteral("ratio ≤ %1").arg(target),

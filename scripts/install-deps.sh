@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running need, and only those missing; with `test`,
 # also the test bench: the private displays, their window managers, the tools that drive and look at
-# the program, and Clang for clang-tidy and the fuzzer.
-# Usage: scripts/install-deps.sh [test]
+# the program, Clang for clang-tidy and the fuzzer, and valgrind, which counts the benchmarks'
+# instructions.
+# With `web`, what the browser's build and its road need: Emscripten, the tools that unpack and make
+# Debian's sources, and Chromium.
+# Usage: scripts/install-deps.sh [test|web]
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n libgl-dev libsqlite3-dev libx11-dev
           libxcb1-dev fonts-liberation)
 if [ "${1:-}" = test ]; then
     packages+=(sqlite3 xvfb xauth xdotool x11-utils imagemagick desktop-file-utils python3-gi x11-xkb-utils xclip
-               clang-14 libclang-rt-14-dev clang-tidy-14
+               clang-14 libclang-rt-14-dev clang-tidy-14 valgrind
                openbox icewm xfwm4 metacity dbus-x11 mutter xwayland dbus-daemon)
+fi
+if [ "${1:-}" = web ]; then
+    packages+=(emscripten dpkg-dev ninja-build tcl chromium nodejs)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -14,8 +14,8 @@ namespace kivo {
 void applyPlatformLook()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    fonts::installStandIns();
-    QApplication::setFont(fonts::fitted(QStringLiteral("MS Sans Serif"), 8.25));
+    fonts::findStandIns();
+    fonts::useForApplication(fonts::asked(QStringLiteral("MS Sans Serif"), 8.25));
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)

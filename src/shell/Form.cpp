@@ -5,12 +5,14 @@
 #include "Fonts.h"
 #include "FormManager.h"
 #include "Headless.h"
+#include "Monitors.h"
 #include "Stage.h"
 #include "Twips.h"
 #include "WindowSystem.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -76,7 +78,7 @@ void Form::fillWorkArea()
 {
     // The frame covers the work area that the window manager offers, and the user cannot resize
     // the window: no manager maximises a window of fixed size alike, so the form does it itself.
-    const QRect area = screen()->availableGeometry();
+    const QRect area = monitorArea();
     fittedFrame = manager.windowSystem().frameExtents(*this);
     bounds = {twips::fromPixels(area.left()), twips::fromPixels(area.top()), twips::fromPixels(area.width()),
               twips::fromPixels(area.height())};
@@ -89,6 +91,27 @@ void Form::fillWorkArea()
     fittedAt.start();
 }
 
+QRect Form::monitorArea() const
+{
+    const monitors::Desktop desktop = monitors::current();
+    return desktop.areas.value(monitors::mostlyOn(bounds.inPixels(), desktop));
+}
+
+void Form::placeOnMonitor()
+{
+    // The manager's frame goes around the outer size, and it is the frame that must be seen.
+    const QMargins frame = manager.windowSystem().frameExtents(*this);
+    const QRect wanted(pos(), size().grownBy(frame));
+    const QRect placed = monitors::keepOnMonitor(wanted, monitors::current());
+    qWarning() << "place" << wanted << placed << monitors::current().areas;
+    if (placed == wanted)
+        return;
+    bounds.left = twips::fromPixels(placed.left());
+    bounds.top = twips::fromPixels(placed.top());
+    // The native window exists, so a move places the client area, inside the frame now known.
+    move(placed.topLeft() + QPoint(frame.left(), frame.top()));
+}
+
 void Form::moveEvent(QMoveEvent* event)
 {
     // Some managers (xfwm4) keep the client area off the place asked for, by a part of their frame
@@ -99,7 +122,7 @@ void Form::moveEvent(QMoveEvent* event)
         !fittedFrame.isNull() && qAbs(offPlace.x()) <= 16 && qAbs(offPlace.y()) <= 16 &&
         geometry().size() == fittedClient.size() && geometry().topLeft() != fittedClient.topLeft()) {
         fittedAt.invalidate();
-        const QRect area = screen()->availableGeometry();
+        const QRect area = monitorArea();
         fittedClient =
             QRect(geometry().topLeft(), area.bottomRight() - QPoint(fittedFrame.right(), fittedFrame.bottom()));
         setFixedSize(fittedClient.size());
@@ -148,6 +171,8 @@ void Form::setVisible(bool visible)
         // After the hints above, which decide the frame that the manager will draw.
         if (startMaximized)
             fillWorkArea();
+        else if (!isHeadless())
+            placeOnMonitor();
     }
     QWidget::setVisible(visible);
 }

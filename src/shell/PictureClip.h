@@ -13,6 +13,8 @@ class PictureClip {
 public:
     PictureClip(LaterPicture picture, int rows, int cols);
 
+    // Starts reading a picture that was made to wait (LaterPicture::Start::Later).
+    void startReading() { later.start(); }
     // Cell `index`, counted from 0 at the top-left, row by row.
     QPixmap GraphicCell(int index) const;
     // Cell edges fall on whole pixels at floor(k * size / count), so the cells tile the picture

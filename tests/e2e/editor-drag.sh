@@ -16,12 +16,34 @@ APP_PID=$!
 win=$(wait_window "Frases do Kivo")
 sleep 0.3
 window_origin "$win"
-# Pressed on the first row, 102 pixels down with this display's fonts, and dropped some three rows
-# lower; where exactly depends on the font's height, so the check below does not.
+
+# One column of a screenshot, a pixel a line: its y and its colour.
+column_of() {
+    /usr/bin/convert "$ARTIFACTS/$1.png" -crop "1x+$2+0" +repage -depth 8 txt:- |
+        sed -n 's/^0,\([0-9]*\):.*#\([0-9A-Fa-f]*\).*/\1 \2/p'
+}
+# The rows lie where the editor draws them, which its fonts decide: the first row is selected as
+# the file opens, and Down selects the second, so what the key changes down a column near the
+# window's right edge, where no phrase reaches, is those two rows.
+xdotool windowfocus --sync "$win"
+shot_window "$win" editor-first-selected
+xdotool key Down
+sleep 0.3
+shot_window "$win" editor-second-selected
+xdotool key Up
+edge=$(($(/usr/bin/identify -format %w "$ARTIFACTS/editor-first-selected.png") - 80))
+read -r top bottom < <(paste -d ' ' <(column_of editor-first-selected "$edge") <(column_of editor-second-selected "$edge") |
+    awk '$2 != $4 { if (top == "") top = $1; bottom = $1 } END { print top, bottom }')
+[ -n "$top" ] || fail "Down changed nothing down the column at x $edge"
+row=$(((bottom - top + 1) / 2))
+[ "$row" -ge 8 ] || fail "rows of $row pixels, from $top to $bottom"
+# Pressed in the middle of the first row and dropped some three rows lower; where exactly depends
+# on the rows' height, so the check below does not.
 x=$((WX + 200))
-xdotool mousemove "$x" $((WY + 102)) mousedown 1
-for y in 106 112 120 130 140 150 158 162; do
-    xdotool mousemove "$x" $((WY + y))
+y=$((WY + top + row / 2))
+xdotool mousemove "$x" "$y" mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove "$x" $((y + step * row * 11 / 32))
     sleep 0.05
 done
 sleep 0.2
