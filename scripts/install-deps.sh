@@ -13,6 +13,8 @@ if [ "${1:-}" = test ]; then
     packages+=(sqlite3 xvfb xauth xdotool x11-utils imagemagick desktop-file-utils python3-gi x11-xkb-utils xclip
                clang-14 libclang-rt-14-dev clang-tidy-14 valgrind
                openbox icewm xfwm4 metacity dbus-x11 mutter xwayland dbus-daemon)
+    # xrandr, which lays out the monitors of the two-monitor test.
+    packages+=(x11-xserver-utils)
 fi
 if [ "${1:-}" = web ]; then
     packages+=(emscripten dpkg-dev ninja-build tcl chromium nodejs)

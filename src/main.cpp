@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 #include "shell/Dialogs.h"
+#include "shell/Form.h"
 #include "shell/FormManager.h"
 #include "shell/ScreenFonts.h"
 #include "windows/FormNames.h"
@@ -14,6 +15,11 @@ int main(int argc, char** argv)
     kivo::QtScreenFonts fonts;
     kivo::MachineSystemInfo systemInfo;
     kivo::FormManager forms(dialogs, fonts, QCoreApplication::applicationDirPath());
+    // Dialogs are no forms: the active form stays the one whose handler opened them.
+    dialogs.ownedBy([&forms]() -> QWidget* {
+        kivo::Form* form = forms.activeForm();
+        return form ? &form->onScreen() : nullptr;
+    });
     kivo::registerForms(forms, systemInfo);
     return app.run(forms, kivo::formNames::Form1);
 }

@@ -3,7 +3,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace kivo {
 
@@ -27,9 +30,19 @@ public:
 // The forms' dialogs on Qt's message box, input dialog and colour chooser.
 class QtFormDialogs : public Dialogs {
 public:
+    // The window that each dialog is owned by, asked as the dialog opens: the one whose handler opens
+    // it. Unset, or where it answers none, the application's active window, which is none just after
+    // another dialog has closed.
+    void ownedBy(std::function<QWidget*()> owner);
+
     void MsgBox(const QString& prompt, int style, const QString& title) override;
     QString InputBox(const QString& prompt, const QString& title) override;
     std::optional<std::int32_t> ShowColor() override;
+
+private:
+    QWidget* owner() const;
+
+    std::function<QWidget*()> ownerNow;
 };
 
 } // namespace kivo

@@ -12,7 +12,6 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -103,7 +102,6 @@ void Form::placeOnMonitor()
     const QMargins frame = manager.windowSystem().frameExtents(*this);
     const QRect wanted(pos(), size().grownBy(frame));
     const QRect placed = monitors::keepOnMonitor(wanted, monitors::current());
-    qWarning() << "place" << wanted << placed << monitors::current().areas;
     if (placed == wanted)
         return;
     bounds.left = twips::fromPixels(placed.left());

@@ -19,7 +19,8 @@ class FormManager;
 class Stage;
 
 // A top-level window of the program. Its bounds in twips are its place on the screen and its outer
-// size; a maximised window's are the work area that the window manager offers. Load runs when it
+// size; a maximised window's are the usable area of its monitor. A window whose place lies off
+// every monitor is shown on the nearest place of the monitor it mostly lies on. Load runs when it
 // is built, Activate whenever it becomes the program's active window (see FormManager), and
 // FirstPaint once its first paint is done, when the window is on the screen, and Resize whenever
 // its size changes; KeyDown, with the key preview on, for each key typed in the window. Its members
@@ -98,6 +99,9 @@ protected:
 private:
     void applySize();
     void fillWorkArea();
+    // The usable area of the monitor the window mostly lies on.
+    QRect monitorArea() const;
+    void placeOnMonitor();
     void placeFrameAt(QPoint place);
     void keepInPlace();
 

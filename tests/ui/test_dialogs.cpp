@@ -47,6 +47,17 @@ void whileOpen(const std::function<void()>& open, const std::function<void(QDial
     QVERIFY2(seen, "no dialog came up");
 }
 
+// The wizard's three dialogs, by kind: "color", "input" or "message".
+void openByKind(Dialogs& dialogs, const QString& kind)
+{
+    if (kind == "color")
+        dialogs.ShowColor();
+    else if (kind == "input")
+        dialogs.InputBox("Digite nova frase", "Alterar frase");
+    else
+        dialogs.MsgBox("Cor não alterada", Dialogs::OkOnly, Dialogs::AppTitle);
+}
+
 } // namespace
 
 class TestDialogs : public QObject {
@@ -74,19 +85,11 @@ private slots:
         QFETCH(QStringList, english);
         QtFormDialogs dialogs;
         QStringList texts;
-        whileOpen(
-            [&] {
-                if (dialog == "color")
-                    dialogs.ShowColor();
-                else if (dialog == "input")
-                    dialogs.InputBox("Digite nova frase", "Alterar frase");
-                else
-                    dialogs.MsgBox("Cor não alterada", Dialogs::OkOnly, Dialogs::AppTitle);
-            },
-            [&](QDialog* open) {
-                texts = textsOf(open);
-                open->reject();
-            });
+        whileOpen([&] { openByKind(dialogs, dialog); },
+                  [&](QDialog* open) {
+                      texts = textsOf(open);
+                      open->reject();
+                  });
         for (const QString& text : shown)
             QVERIFY2(texts.contains(text), qPrintable(text + " is missing from: " + texts.join(" | ")));
         for (const QString& text : english)
@@ -95,37 +98,97 @@ private slots:
 
     // A window manager draws an icon and about three buttons beside the title, each a square of the
     // title bar's height, and cuts the title to "..." where the bar has no room left for it.
-    void aMessageBoxIsWideEnoughForItsTitle_data()
+    void aDialogIsWideEnoughForItsTitle_data()
     {
+        QTest::addColumn<bool>("input");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("title");
-        QTest::newRow("a short message under the program's title") << "Cor não alterada"
+        QTest::newRow("a short message under the program's title") << false << "Cor não alterada"
                                                                    << "Kivo";
-        QTest::newRow("a one-word message under a long title") << "Sim"
+        QTest::newRow("a one-word message under a long title") << false << "Sim"
                                                                << "Velmora Corporation";
+        QTest::newRow("the input box for the phrase") << true << "Digite nova frase"
+                                                      << "Alterar frase";
+        QTest::newRow("an input box under a long title") << true << "Rótulo"
+                                                         << "Velmora Corporation, Configuração do Kivo";
     }
 
-    void aMessageBoxIsWideEnoughForItsTitle()
+    void aDialogIsWideEnoughForItsTitle()
     {
+        QFETCH(bool, input);
         QFETCH(QString, prompt);
         QFETCH(QString, title);
         QtFormDialogs dialogs;
         int width = 0;
         int needed = 0;
         bool exposed = false;
-        whileOpen([&] { dialogs.MsgBox(prompt, Dialogs::OkOnly, title); },
-                  [&](QDialog* open) {
-                      exposed = QTest::qWaitForWindowExposed(open);
-                      QFont font = QApplication::font("QMdiSubWindowTitleBar");
-                      font.setBold(true);
-                      const int bar = open->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, open);
-                      needed = QFontMetrics(font).horizontalAdvance(title) + 6 * bar;
-                      width = open->width();
-                      open->accept();
-                  });
+        whileOpen(
+            [&] {
+                if (input)
+                    dialogs.InputBox(prompt, title);
+                else
+                    dialogs.MsgBox(prompt, Dialogs::OkOnly, title);
+            },
+            [&](QDialog* open) {
+                exposed = QTest::qWaitForWindowExposed(open);
+                QFont font = QApplication::font("QMdiSubWindowTitleBar");
+                font.setBold(true);
+                const int bar = open->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, open);
+                needed = QFontMetrics(font).horizontalAdvance(title) + 6 * bar;
+                width = open->width();
+                open->accept();
+            });
         QVERIFY(exposed);
         QVERIFY2(width >= needed,
                  qPrintable(QStringLiteral("%1 px wide, %2 needed for \"%3\"").arg(width).arg(needed).arg(title)));
+    }
+
+    // The input box keeps its size and has a close button alone, as a message box.
+    void theInputBoxIsFixedWithoutMinimiseOrMaximise()
+    {
+        QtFormDialogs dialogs;
+        QSize minimum, maximum;
+        Qt::WindowFlags flags;
+        whileOpen([&] { dialogs.InputBox("Digite nova frase", "Alterar frase"); },
+                  [&](QDialog* open) {
+                      QVERIFY(QTest::qWaitForWindowExposed(open));
+                      minimum = open->minimumSize();
+                      maximum = open->maximumSize();
+                      flags = open->windowFlags();
+                      open->reject();
+                  });
+        QVERIFY(!minimum.isEmpty());
+        QCOMPARE(maximum, minimum);
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
+    // Each dialog is owned by the window it is told of, even when no window is active, as just after
+    // the colour chooser has closed.
+    void aDialogIsOwnedByTheWindowThatOpensIt_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("a message box") << "message";
+        QTest::newRow("an input box") << "input";
+        QTest::newRow("the colour chooser") << "color";
+    }
+
+    void aDialogIsOwnedByTheWindowThatOpensIt()
+    {
+        QFETCH(QString, dialog);
+        QWidget opener;
+        QtFormDialogs dialogs;
+        dialogs.ownedBy([&opener] { return &opener; });
+        QVERIFY(!QApplication::activeWindow());
+        QWidget* owner = nullptr;
+        whileOpen([&] { openByKind(dialogs, dialog); },
+                  [&](QDialog* open) {
+                      owner = open->parentWidget();
+                      open->reject();
+                  });
+        QCOMPARE(owner, &opener);
     }
 
     // The engine's own words on a fault stay out of the message, behind the box's details button.
