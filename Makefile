@@ -3,10 +3,11 @@ BUILD ?= build
 SANITIZED ?= build-asan
 FUZZ ?= build-fuzz
 WINDOWS ?= build-windows
+WEB ?= build-web
 JOBS  ?= $(shell nproc)
 FUZZ_SECONDS ?= 45
 
-.PHONY: deps test-deps build run test tidy test-sanitized fuzz bench windows test-windows clean
+.PHONY: deps test-deps build run test tidy test-sanitized fuzz bench windows test-windows web test-web clean
 
 # What building and running need; the test bench (displays, window managers, Clang) comes with the
 # targets that use it.
@@ -27,7 +28,7 @@ run: build
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory tidy fuzz test-sanitized test-windows
+	@$(MAKE) --no-print-directory tidy fuzz test-sanitized test-windows test-web
 
 # clang-tidy over src/ with the checks of .clang-tidy, from the build's compile_commands.json.
 tidy: test-deps build
@@ -54,7 +55,8 @@ fuzz: test-deps
 bench: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	bench/run.sh $(BUILD)
+	@JOBS=$(JOBS) scripts/web.sh $(WEB)
+	KIVO_WEB=$(CURDIR)/$(WEB) bench/run.sh $(BUILD)
 
 # The portable Windows zip, $(WINDOWS)/Kivo-<version>-win64.zip, cross-built here (scripts/windows.sh).
 windows: deps
@@ -65,5 +67,13 @@ windows: deps
 test-windows: test-deps build
 	@JOBS=$(JOBS) scripts/windows.sh test $(WINDOWS) $(CURDIR)/$(BUILD)/tests
 
+# The oracle as a web page: $(WEB)/index.html and what it loads, built with Emscripten (scripts/web.sh).
+web: deps
+	@JOBS=$(JOBS) scripts/web.sh $(WEB)
+
+# The page's road in headless Chromium, served from 127.0.0.1.
+test-web: deps
+	@JOBS=$(JOBS) scripts/web.sh test $(WEB)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(FUZZ) $(WINDOWS)
+	rm -rf $(BUILD) $(SANITIZED) $(FUZZ) $(WINDOWS) $(WEB)

@@ -1,6 +1,7 @@
 #include "Appearance.h"
 
-#include <charconv>
+#include "Decimal.h"
+
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -26,15 +27,12 @@ std::optional<double> number(const Value& value)
     if (!value.isText())
         return std::nullopt;
     const std::string text = trimmed(*value.toText());
-    double parsed = 0;
-    const char* end = text.data() + text.size();
     const bool plus = text.starts_with('+');
-    // from_chars takes no plus sign; one sign in all, so "+-5" is not a number.
+    // A decimal takes no plus sign; one sign in all, so "+-5" is not a number.
     if (plus && text.size() > 1 && text[1] == '-')
         return std::nullopt;
-    const char* start = text.data() + (plus ? 1 : 0);
-    const auto [stop, error] = std::from_chars(start, end, parsed);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(parsed))
+    const std::optional<double> parsed = decimal(std::string_view(text).substr(plus ? 1 : 0));
+    if (!parsed || !std::isfinite(*parsed))
         return std::nullopt;
     return parsed;
 }
