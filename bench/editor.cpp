@@ -1,20 +1,26 @@
 // The phrase editor on a small and a large phrase file: opening it, its memory at rest,
-// scrolling, one move and one save.
+// scrolling, Ctrl+End, a search, moves and saves, and "Salvar como...".
 #include "Figures.h"
 
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace kivo::bench {
@@ -27,6 +33,8 @@ constexpr int Moves = 1000;
 constexpr int Saves = 15;
 constexpr int Ends = 5;
 constexpr int InsertSaves = 7;
+constexpr int Finds = 3;
+constexpr int HalfSaves = 3;
 
 // The editor's own application object, as kivo-frases makes it, not the oracle's.
 struct EditorApplication {
@@ -53,8 +61,20 @@ public:
     bool done = false;
 };
 
+// Qt's dialogs, but for the text to find and the file to save as, which the run gives; whatever
+// would be told stops the figure.
+class BenchDialogs : public editor::QtDialogs {
+public:
+    void tell(QWidget*, const QString& message) override { throw std::runtime_error(message.toStdString()); }
+    QString textToFind(QWidget*, const QString&) override { return findText; }
+    QString phraseFileToSave(QWidget*, const QString&) override { return saveAs; }
+
+    QString findText;
+    QString saveAs;
+};
+
 struct Editor {
-    editor::QtDialogs dialogs;
+    BenchDialogs dialogs;
     std::unique_ptr<editor::EditorWindow> window;
 
     // Seconds from nothing to the questions painted on the display.
@@ -154,6 +174,45 @@ qint64 restingKiB(const QString& file)
     return process.readAllStandardOutput().trimmed().toLongLong();
 }
 
+// Seconds from `action` triggered to its end, and whether a progress dialog with "Cancelar" was
+// on screen meanwhile, and from when.
+struct Watched {
+    double seconds = 0;
+    std::optional<double> progressAfter;
+};
+
+Watched watch(Editor& editor, const char* action)
+{
+    Watched watched;
+    const auto start = Clock::now();
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, [&] {
+        const auto* progress = editor.window->findChild<QProgressDialog*>();
+        if (!watched.progressAfter && progress && progress->isVisible())
+            watched.progressAfter = secondsSince(start);
+    });
+    looking.start(10);
+    editor.window->findChild<QAction*>(QLatin1String(action))->trigger();
+    watched.seconds = secondsSince(start);
+    return watched;
+}
+
+QString progressWords(const Watched& watched)
+{
+    return watched.progressAfter ? QStringLiteral("progress shown after %1 s").arg(number(*watched.progressAfter, 2))
+                                 : QStringLiteral("done before its progress was due");
+}
+
+// A copy of `file` to be changed by a figure, so that the others read the file as made.
+QString scratchCopy(const QString& file, const QString& name)
+{
+    const QString copy = QFileInfo(file).absoluteDir().filePath(name);
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy))
+        throw std::runtime_error("cannot copy " + file.toStdString());
+    return copy;
+}
+
 QString mb(qint64 kib)
 {
     return number(static_cast<double>(kib) / 1024.0, 1);
@@ -197,11 +256,32 @@ int editorFigures(const QStringList& args)
     for (int i = 0; i < Ends; ++i)
         ends.push_back(ctrlEndSeconds(args[1]));
     const double end = median(ends);
-    printRow(QStringLiteral("editor Ctrl+End, 1,000,000 questions"), QStringLiteral("under 0.2 s"),
+    printRow(QStringLiteral("editor Ctrl+End, 1,000,000 questions"), QStringLiteral("under 0.1 s"),
              QStringLiteral("%1 s from the key to the last row painted (median of %2, each on the file just opened)")
                  .arg(number(end, 3))
                  .arg(Ends),
-             end < 0.2);
+             end < 0.1);
+
+    std::vector<double> finds;
+    Watched found;
+    for (int i = 0; i < Finds; ++i) {
+        Editor finding;
+        finding.open(args[1]);
+        finding.dialogs.findText = QStringLiteral("Pergunta 999990:");
+        found = watch(finding, "findAction");
+        if (finding.view()->currentIndex().row() != 999989)
+            throw std::runtime_error("the search did not reach question 999,990");
+        finds.push_back(found.seconds);
+    }
+    const double find = median(finds);
+    printRow(QStringLiteral("editor find, question 999,990 of 1,000,000"),
+             QStringLiteral("under 1 s, progress from 0.4 s"),
+             QStringLiteral("%1 s from Ctrl+F answered to the row selected (median of %2 on the file just opened), "
+                            "%3")
+                 .arg(number(find, 3))
+                 .arg(Finds)
+                 .arg(progressWords(found)),
+             find < 1 && (!found.progressAfter || *found.progressAfter >= 0.35));
 
     const qint64 smallKiB = restingKiB(args[0]), largeKiB = restingKiB(args[1]);
     printRow(QStringLiteral("editor memory at rest, 1,000,000 questions against 1,000"),
@@ -219,9 +299,8 @@ int editorFigures(const QStringList& args)
                  .arg(Moves),
              largeMove / smallMove <= 2);
     const double smallSave = medianSaveMs(smallEditor), largeSave = medianSaveMs(largeEditor);
-    // The store checks the whole file before it writes anything, so a save grows with the file.
     printRow(QStringLiteral("editor save of one move, 1,000,000 questions against 1,000"), QStringLiteral("under 1 s"),
-             QStringLiteral("%1 s against %2 s (medians of %3 saves, the file's check before writing included)")
+             QStringLiteral("%1 s against %2 s (medians of %3 saves, the file checked as it opened)")
                  .arg(number(largeSave / 1e3, 3), number(smallSave / 1e3, 3))
                  .arg(Saves),
              largeSave < 1e3);
@@ -284,6 +363,43 @@ int editorFigures(const QStringList& args)
                  .arg(InsertSaves)
                  .arg(ended.questions().rowCount()),
              endedInsertSave < 1e3);
+
+    // Half the questions removed after Ctrl+End and saved, on a copy, as in a window of its own.
+    std::vector<double> halves;
+    qint64 halvedKiB = 0;
+    for (int i = 0; i < HalfSaves; ++i) {
+        Editor halving;
+        halving.open(scratchCopy(args[1], QStringLiteral("halved.mdb")));
+        halving.questions().readToEnd();
+        QList<int> first;
+        for (int row = 0; row < 500000; ++row)
+            first.append(row);
+        halving.window->document()->remove(halving.questions(), first);
+        const auto start = Clock::now();
+        if (const auto refusal = halving.window->document()->save())
+            throw std::runtime_error(refusal->toStdString());
+        halves.push_back(secondsSince(start));
+        halvedKiB = procField(QStringLiteral("status"), "VmRSS");
+    }
+    const double half = median(halves);
+    printRow(QStringLiteral("editor save after removing 500,000 of 1,000,000 questions"), QStringLiteral("under 0.3 s"),
+             QStringLiteral("%1 s (median of %2, each on a fresh copy after Ctrl+End; %3 MB resident after)")
+                 .arg(number(half, 3))
+                 .arg(HalfSaves)
+                 .arg(mb(halvedKiB)),
+             half < 0.3);
+
+    Editor copying;
+    copying.open(args[1]);
+    copying.dialogs.saveAs = QFileInfo(args[1]).absoluteDir().filePath(QStringLiteral("copia.mdb"));
+    QFile::remove(copying.dialogs.saveAs);
+    copying.window->document()->insertAfter(copying.questions(), -1, {QStringLiteral("Nova pergunta no topo")});
+    const Watched copied = watch(copying, "saveAsAction");
+    if (copying.window->document()->file() != copying.dialogs.saveAs)
+        throw std::runtime_error("\"Salvar como...\" did not go on with the copy");
+    printRow(QStringLiteral("editor \"Salvar como...\", 1,000,000 questions"), QStringLiteral("with progress"),
+             QStringLiteral("%1 s, %2").arg(number(copied.seconds, 3), progressWords(copied)),
+             copied.progressAfter.has_value());
     return 0;
 }
 

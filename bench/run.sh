@@ -214,16 +214,22 @@ MD
   have painted, 7 times for each file in turns. Memory at rest is the resident size (VmRSS) of a
   process of its own that opens the file and idles for half a second. A move is one question moved
   down or up by one row, as Ctrl+Down does, 1,000 times with one page read; a save writes one such
-  move, 15 times, and its time includes the check of the whole file that the store makes before
-  any write, which grows with the file's size. Scrolling is 300 scrolls to the bottom of what is read, each of which reads the
+  move, 15 times. The check of the whole file that the store makes before a save runs in the
+  background as the file opens, and a save into the file as it was checked does not check it again.
+  Scrolling is 300 scrolls to the bottom of what is read, each of which reads the
   next page, painted; the slowest is judged, and a move is timed again with all those rows read.
   Ctrl+End is the key sent to the questions of the file just opened, timed until the view has
-  painted the last row of the file, 5 times.
+  painted the last row of the file, 5 times. The search is Ctrl+F answered with a phrase of the
+  990th thousand in the file just opened, timed until its row is selected, 3 times; its progress
+  dialog must not show before 0.4 s, and shows from then on while the search lasts.
   An insert at the top and its save, 7 times, is timed in a fresh window with the first page read,
   then in one where Ctrl+End has placed every row without reading its phrase, then again once every
   row is read, followed by 15 saves of one move; memory over those saves is the peak resident size
   (VmHWM, started afresh through `/proc/self/clear_refs`) against the resident size with every row
-  read.
+  read. The first 500,000 questions are removed after Ctrl+End and saved, 3 times, each in a fresh
+  window on a fresh copy of the file. Last, "Salvar como..." of the whole file with one question
+  inserted, timed from the menu entry to the window going on with the new file, watched for its
+  progress dialog.
 - **The page** (`bench/web.mjs`), once `make web` has built it. Its transfer size is that of the
   files a first visit loads, each compressed with gzip at level 9, as a static host that compresses
   sends them. Its first frame is timed in headless Chromium from the navigation to the first

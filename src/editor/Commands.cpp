@@ -32,14 +32,14 @@ void EditPhrase::undo()
 
 void EditPhrase::redo()
 {
-    model.setRow(row, {after, std::nullopt});
+    model.setRow(row, PhraseModel::rewritten(before, after));
 }
 
 InsertPhrases::InsertPhrases(PhraseModel& model, int row, const QStringList& texts, const QString& name)
     : QUndoCommand(name), model(model), row(row)
 {
     for (const QString& text : texts)
-        rows.push_back({text, std::nullopt});
+        rows.push_back(PhraseModel::writtenRow(text));
 }
 
 InsertPhrases::InsertPhrases(PhraseModel& model, int row, std::vector<PhraseModel::Row> rows, const QString& name)

@@ -72,18 +72,32 @@ QString QtDialogs::textToFind(QWidget* parent, const QString& previous)
     return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
-bool QtDialogs::askToReload(QWidget* parent, const QString& message)
+EditorDialogs::Change QtDialogs::askAboutChange(QWidget* parent, const QString& message, const QString& clashes,
+                                                bool canMerge)
 {
-    QMessageBox box(QMessageBox::Warning, Title,
-                    message + QStringLiteral("\n\nRecarregar o arquivo mostra o que ele tem agora e descarta as "
-                                             "alterações desta janela."),
-                    QMessageBox::NoButton, parent);
+    const MessageParts parts = detailsApart(message);
+    QString text = parts.text;
+    if (canMerge)
+        text += clashes.isEmpty()
+                    ? QStringLiteral("\n\n\"Mesclar e salvar\" grava as suas alterações sobre o arquivo como ele está "
+                                     "agora: nada delas se choca com as do outro programa.")
+                    : QStringLiteral("\n\n\"Mesclar e salvar\" grava as suas alterações sobre o arquivo como ele está "
+                                     "agora. Onde elas se chocam com as do outro programa, nenhuma frase se perde:\n") +
+                          clashes;
+    text += QStringLiteral("\n\n\"Recarregar\" mostra o arquivo como ele está agora e descarta as alterações desta "
+                           "janela.");
+    QMessageBox box(QMessageBox::Warning, Title, text, QMessageBox::NoButton, parent);
+    box.setDetailedText(parts.details);
+    QPushButton* merge =
+        canMerge ? box.addButton(QStringLiteral("Mesclar e salvar"), QMessageBox::AcceptRole) : nullptr;
     QPushButton* reload = box.addButton(QStringLiteral("Recarregar"), QMessageBox::DestructiveRole);
     QPushButton* keep = box.addButton(QStringLiteral("Manter as alterações"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
+    box.setDefaultButton(merge ? merge : keep);
     box.setEscapeButton(keep);
     box.exec();
-    return box.clickedButton() == reload;
+    if (merge && box.clickedButton() == merge)
+        return Change::Merge;
+    return box.clickedButton() == reload ? Change::Reload : Change::Keep;
 }
 
 } // namespace kivo::editor

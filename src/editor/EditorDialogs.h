@@ -10,6 +10,8 @@ namespace kivo::editor {
 class EditorDialogs {
 public:
     enum class Choice { Save, Discard, Cancel };
+    // What to do with the edits of a file that another program wrote meanwhile.
+    enum class Change { Merge, Reload, Keep };
 
     virtual ~EditorDialogs() = default;
     virtual void tell(QWidget* parent, const QString& message) = 0;
@@ -22,8 +24,10 @@ public:
     virtual QString phraseFileToSave(QWidget* parent, const QString& suggestion) = 0;
     // The text to look for, starting from `previous`, or "" when the person gave up.
     virtual QString textToFind(QWidget* parent, const QString& previous) = 0;
-    // Another program wrote the file, as `message` tells: true to read it again, dropping the edits.
-    virtual bool askToReload(QWidget* parent, const QString& message) = 0;
+    // Another program wrote the file, as `message` tells. Merging applies the edits onto the file
+    // as it is now, where `clashes` tells, in words, where they meet the other program's; empty
+    // when they do not. Without `canMerge`, only reading the file again or keeping the edits.
+    virtual Change askAboutChange(QWidget* parent, const QString& message, const QString& clashes, bool canMerge) = 0;
 };
 
 // Qt's own dialogs, in Portuguese.
@@ -36,7 +40,7 @@ public:
     QString textFileToExport(QWidget* parent, const QString& suggestion) override;
     QString phraseFileToSave(QWidget* parent, const QString& suggestion) override;
     QString textToFind(QWidget* parent, const QString& previous) override;
-    bool askToReload(QWidget* parent, const QString& message) override;
+    Change askAboutChange(QWidget* parent, const QString& message, const QString& clashes, bool canMerge) override;
 };
 
 } // namespace kivo::editor

@@ -4,7 +4,9 @@
 
 #include <QAbstractItemDelegate>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -20,6 +23,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QUndoGroup>
+
+#include <limits>
 
 namespace kivo::editor {
 
@@ -30,22 +35,57 @@ const store::PhraseTable Tables[2] = {store::PhraseTable::Pergs, store::PhraseTa
 constexpr int ProgressSteps = 1000;
 constexpr qint64 ProgressBytes = qint64{4} << 20;
 
-// A cancellable progress dialog that shows after `delay` milliseconds.
-std::unique_ptr<QProgressDialog> progressDialog(QWidget* parent, const QString& label, int delay)
-{
-    auto progress = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancelar"), 0, ProgressSteps, parent);
-    progress->setWindowTitle(QStringLiteral("Frases do Kivo"));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(delay);
-    return progress;
-}
+} // namespace
 
-// Moves the bar to `done` of `total`; false once the user has cancelled.
-template <class Count> bool advance(QProgressDialog& bar, Count done, Count total)
-{
-    bar.setValue(total == 0 ? 0 : static_cast<int>(done * ProgressSteps / total));
-    return !bar.wasCanceled();
-}
+// A cancellable progress dialog, shown once its task has taken `delay` milliseconds, however much
+// of it is left.
+class TaskProgress {
+public:
+    TaskProgress(QWidget* parent, const QString& label, int delay, const QString& name)
+        : dialog(label, QStringLiteral("Cancelar"), 0, ProgressSteps, parent), delay(delay)
+    {
+        dialog.setObjectName(name);
+        dialog.setWindowTitle(QStringLiteral("Frases do Kivo"));
+        dialog.setWindowModality(Qt::WindowModal);
+        // Shown here at its time, not sooner on Qt's guess of how long the task takes.
+        dialog.setMinimumDuration(std::numeric_limits<int>::max());
+        dialog.setAutoReset(false);
+        since.start();
+    }
+
+    // Moves the bar to `done` of `total`; false once the person has cancelled. Shown, it paints and
+    // takes "Cancelar" ten times a second, which costs the task little.
+    bool advance(qint64 done, qint64 total)
+    {
+        if (since.elapsed() < told + Frame)
+            return !dialog.wasCanceled();
+        told = since.elapsed();
+        if (!dialog.isVisible() && told >= delay)
+            dialog.show();
+        dialog.setValue(total == 0 ? 0 : static_cast<int>(done * ProgressSteps / total));
+        if (dialog.isVisible())
+            QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
+    }
+    // As a save tells its progress.
+    store::SaveProgress saving()
+    {
+        return [this](std::uint64_t done, std::uint64_t total) {
+            return advance(static_cast<qint64>(done), static_cast<qint64>(total));
+        };
+    }
+
+private:
+    static constexpr qint64 Frame = 100;
+
+    QProgressDialog dialog;
+    QElapsedTimer since;
+    int delay;
+    // When the dialog was last told, from the start.
+    qint64 told = -Frame;
+};
+
+namespace {
 
 // The cell editor takes a phrase as long as the store keeps; longer ones are refused with a message.
 class PhraseDelegate : public QStyledItemDelegate {
@@ -301,6 +341,8 @@ bool EditorWindow::openFile(const QString& path)
             dialogs.tell(this, message);
             updateState();
         });
+        connect(&model, &PhraseModel::changedOutside, this,
+                [this](const QString& message) { settleOutsideChange(message); });
         connect(&model, &QAbstractItemModel::rowsInserted, this, &EditorWindow::updateState);
         connect(&model, &QAbstractItemModel::rowsRemoved, this, &EditorWindow::updateState);
         // A first page that could not be read was refused before anyone listened.
@@ -320,6 +362,8 @@ bool EditorWindow::openFile(const QString& path)
     views[0]->setFocus();
     updateState();
     rememberFile(path);
+    if (const auto notice = open->notice())
+        dialogs.tell(this, *notice);
     if (const auto reason = open->readOnly())
         dialogs.tell(this, *reason);
     return true;
@@ -404,6 +448,11 @@ bool EditorWindow::settleChanges()
     return false;
 }
 
+std::unique_ptr<TaskProgress> EditorWindow::progressFor(const QString& label)
+{
+    return std::make_unique<TaskProgress>(this, label, 400, QStringLiteral("progress"));
+}
+
 bool EditorWindow::saveInPlace()
 {
     if (const auto reason = open->readOnly()) {
@@ -411,24 +460,63 @@ bool EditorWindow::saveInPlace()
         return false;
     }
     using Kind = PhraseDocument::SaveOutcome::Kind;
-    const auto progress = progressDialog(this, QStringLiteral("Salvando as frases..."), 400);
-    progress->setAutoReset(false);
-    const auto outcome = open->save(
-        [bar = progress.get()](std::uint64_t done, std::uint64_t total) { return advance(*bar, done, total); });
-    progress->reset();
+    auto progress = progressFor(QStringLiteral("Salvando as frases..."));
+    const auto outcome = open->save(progress->saving());
+    progress.reset();
     switch (outcome.kind) {
     case Kind::Saved:
+        return true;
+    case Kind::Merged:
+        openFile(open->file());
+        statusBar()->showMessage(outcome.message, 8000);
         return true;
     case Kind::Cancelled:
         return false;
     case Kind::ChangedElsewhere:
-        if (dialogs.askToReload(this, outcome.message))
-            openFile(open->file());
-        return false;
+        return settleOutsideChange(outcome.message, outcome.merge);
     case Kind::Refused:
         tellRefusal(outcome);
         break;
     }
+    return false;
+}
+
+bool EditorWindow::settleOutsideChange(const QString& message, std::shared_ptr<PhraseDocument::Merge> ready)
+{
+    if (askingAboutChange || !open)
+        return false;
+    askingAboutChange = true;
+    auto asked = qScopeGuard([this] { askingAboutChange = false; });
+    finishEditing();
+    QString why = message;
+    if (!ready) {
+        auto prepared = open->prepareMerge();
+        if (auto* made = std::get_if<PhraseDocument::Merge>(&prepared))
+            ready = std::make_shared<PhraseDocument::Merge>(std::move(*made));
+        else
+            why += QStringLiteral("\nNão é possível mesclar: ") + std::get<QString>(prepared);
+    }
+    switch (dialogs.askAboutChange(this, why, ready ? ready->clashes : QString(), ready != nullptr)) {
+    case EditorDialogs::Change::Merge: {
+        auto progress = progressFor(QStringLiteral("Salvando as frases..."));
+        const auto outcome = open->saveMerge(*ready, progress->saving());
+        progress.reset();
+        if (outcome.kind != PhraseDocument::SaveOutcome::Kind::Merged) {
+            if (outcome.kind != PhraseDocument::SaveOutcome::Kind::Cancelled)
+                tellRefusal(outcome);
+            return false;
+        }
+        openFile(open->file());
+        statusBar()->showMessage(outcome.message, 8000);
+        return true;
+    }
+    case EditorDialogs::Change::Reload:
+        openFile(open->file());
+        break;
+    case EditorDialogs::Change::Keep:
+        break;
+    }
+    updateState();
     return false;
 }
 
@@ -508,14 +596,14 @@ void EditorWindow::importTriggered()
     if (path.isEmpty())
         return;
     // A file this large takes a moment; nothing reaches the file before a save, so it can stop at any point.
-    std::unique_ptr<QProgressDialog> progress;
+    std::unique_ptr<TaskProgress> progress;
     PhraseDocument::Progress report;
     if (QFileInfo(path).size() >= ProgressBytes) {
-        progress = progressDialog(
-            this, QStringLiteral("Importando as frases de \"%1\"...").arg(QFileInfo(path).fileName()), 0);
-        progress->setObjectName(QStringLiteral("importProgress"));
-        progress->setValue(0);
-        report = [bar = progress.get()](qint64 done, qint64 total) { return advance(*bar, done, total); };
+        progress = std::make_unique<TaskProgress>(
+            this, QStringLiteral("Importando as frases de \"%1\"...").arg(QFileInfo(path).fileName()), 0,
+            QStringLiteral("importProgress"));
+        progress->advance(0, 1);
+        report = [bar = progress.get()](qint64 done, qint64 total) { return bar->advance(done, total); };
     }
     const auto imported = open->importAfter(*currentModel(), currentRow(), path, report);
     progress.reset();
@@ -631,13 +719,29 @@ void EditorWindow::saveAsTriggered()
     const QString path = dialogs.phraseFileToSave(this, open->file());
     if (path.isEmpty())
         return;
-    const auto outcome = open->saveAs(path);
-    if (outcome.kind != PhraseDocument::SaveOutcome::Kind::Saved) {
+    using Kind = PhraseDocument::SaveOutcome::Kind;
+    auto progress = progressFor(QStringLiteral("Salvando as frases em \"%1\"...").arg(QFileInfo(path).fileName()));
+    const auto outcome = open->saveAs(path, progress->saving());
+    progress.reset();
+    switch (outcome.kind) {
+    case Kind::Saved:
+    case Kind::Merged:
+        // The window goes on with the new file, where the edits now stand, and their history.
+        setWindowTitle(QStringLiteral("%1 — Frases do Kivo[*]").arg(QFileInfo(open->file()).fileName()));
+        rememberFile(open->file());
+        updateState();
+        if (!outcome.message.isEmpty())
+            dialogs.tell(this, outcome.message);
+        break;
+    case Kind::ChangedElsewhere:
+        settleOutsideChange(outcome.message, outcome.merge);
+        break;
+    case Kind::Cancelled:
+        break;
+    case Kind::Refused:
         tellRefusal(outcome);
-        return;
+        break;
     }
-    // The window goes on with the new file, where the edits now stand.
-    openFile(path);
 }
 
 void EditorWindow::recentFileTriggered(const QString& path)
@@ -679,9 +783,17 @@ void EditorWindow::findNextTriggered()
 void EditorWindow::findFrom(int after)
 {
     PhraseModel& model = *currentModel();
-    const int row = model.find(searched, after);
+    auto progress = progressFor(QStringLiteral("Localizando \"%1\"...").arg(searched));
+    bool stopped = false;
+    const int row = model.find(searched, after, [&](qint64 done, qint64 total) {
+        stopped = !progress->advance(done, total);
+        return !stopped;
+    });
+    progress.reset();
     if (row < 0) {
-        dialogs.tell(this, QStringLiteral("Nenhuma frase contém \"%1\".").arg(searched));
+        // A search stopped by the person, or at a file another program changed, which is told apart.
+        if (!stopped && model.changedElsewhere().isEmpty())
+            dialogs.tell(this, QStringLiteral("Nenhuma frase contém \"%1\".").arg(searched));
         return;
     }
     showRows(model, row, 1);

@@ -17,6 +17,7 @@ class QUndoGroup;
 namespace kivo::editor {
 
 class EditorDialogs;
+class TaskProgress;
 
 // "Frases do Kivo": the questions and the canned answers of one phrase file, a tab each.
 class EditorWindow : public QMainWindow {
@@ -51,6 +52,12 @@ private:
     bool saveInPlace();
     // Tells why a save did not take place, with the row that stopped it selected.
     void tellRefusal(const PhraseDocument::SaveOutcome& outcome);
+    // Another program wrote the file, as `message` tells: offers to merge the edits onto it and
+    // save, the merge worked out already or not, to read it again, or to keep the edits; true once
+    // merged and saved.
+    bool settleOutsideChange(const QString& message, std::shared_ptr<PhraseDocument::Merge> merge = {});
+    // A progress dialog that shows once a task has taken 0.4 s.
+    std::unique_ptr<TaskProgress> progressFor(const QString& label);
     void showRows(PhraseModel& model, int first, int count);
     void updateState();
     // The actions of the file's name, the files opened before, the search and "Salvar como...".
@@ -94,6 +101,8 @@ private:
     QAction* redoAction;
     QMenu* recentMenu = nullptr;
     QString searched;
+    // While the person is asked about another program's change, which every list may find.
+    bool askingAboutChange = false;
 };
 
 } // namespace kivo::editor

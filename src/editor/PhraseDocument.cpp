@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <limits>
+#include <numeric>
 #include <utility>
 
 namespace kivo::editor {
@@ -32,6 +34,60 @@ QString PhraseDocument::file() const
 PhraseModel& PhraseDocument::model(store::PhraseTable table)
 {
     return table == store::PhraseTable::Pergs ? pergs : resps;
+}
+
+namespace {
+
+QString tableName(store::PhraseTable table)
+{
+    return table == store::PhraseTable::Pergs ? QStringLiteral("Pergs") : QStringLiteral("Resps");
+}
+
+QString listName(store::PhraseTable table)
+{
+    return table == store::PhraseTable::Pergs ? QStringLiteral("Perguntas") : QStringLiteral("Respostas");
+}
+
+// The columns beside the phrases, by table, as a person reads them: "Pergs (Categoria, Nota)".
+QStringList otherColumns(const store::PhraseList& list)
+{
+    QStringList tables;
+    for (store::PhraseTable table : {store::PhraseTable::Pergs, store::PhraseTable::Resps}) {
+        QStringList columns;
+        for (const std::string& column : list.otherColumns(table))
+            columns.append(QString::fromStdString(column));
+        if (!columns.isEmpty())
+            tables.append(QStringLiteral("%1 (%2)").arg(tableName(table), columns.join(QStringLiteral(", "))));
+    }
+    return tables;
+}
+
+// A few phrases, quoted, and how many more there are.
+QString quoted(const QStringList& phrases)
+{
+    if (phrases.isEmpty())
+        return QStringLiteral("nenhuma frase");
+    constexpr int Shown = 3;
+    QStringList shown;
+    for (const QString& phrase : phrases.mid(0, Shown))
+        shown.append(QStringLiteral("«%1»").arg(phrase.size() > 60 ? phrase.left(57) + QStringLiteral("...") : phrase));
+    QString words = shown.join(QStringLiteral(", "));
+    if (phrases.size() > Shown)
+        words += QStringLiteral(" e mais %1").arg(phrases.size() - Shown);
+    return words;
+}
+
+} // namespace
+
+std::optional<QString> PhraseDocument::notice() const
+{
+    const QStringList tables = otherColumns(list);
+    if (tables.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("As tabelas de frases de \"%1\" têm colunas que o editor não mostra: %2. Os valores delas "
+                          "ficam nas frases movidas e editadas; as frases novas recebem os valores padrão dessas "
+                          "colunas, e \"Salvar como...\" leva só as frases.")
+        .arg(QDir::toNativeSeparators(file()), tables.join(QStringLiteral("; ")));
 }
 
 void PhraseDocument::insertAfter(PhraseModel& model, int row, const QStringList& texts)
@@ -122,7 +178,7 @@ std::optional<QString> PhraseDocument::pasteAfter(PhraseModel& model, int row)
         // A stored value belongs to the list it was read from.
         if (clippedFrom != model.table()) {
             for (PhraseModel::Row& each : pasted)
-                each.source.reset();
+                each = PhraseModel::asText(each);
         }
     } else {
         for (QStringView line : QStringView(text).split(u'\n')) {
@@ -132,7 +188,7 @@ std::optional<QString> PhraseDocument::pasteAfter(PhraseModel& model, int row)
                 continue;
             if (const auto refusal = phraseRefusal(line.toString()))
                 return QStringLiteral("%1 Nada foi colado.").arg(*refusal);
-            pasted.push_back({line.toString(), std::nullopt});
+            pasted.push_back(PhraseModel::writtenRow(line.toString()));
         }
     }
     if (pasted.empty())
@@ -222,7 +278,7 @@ std::optional<QString> PhraseDocument::exportTo(const PhraseModel& model, const 
         });
     } catch (const store::StoreError& error) {
         out.cancelWriting();
-        return QString::fromStdString(error.what());
+        return QString::fromStdString(error.what()) + QStringLiteral("\nNada foi exportado.");
     }
     if (!out.commit())
         return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(path, out.errorString());
@@ -236,6 +292,16 @@ std::optional<PhraseDocument::SaveOutcome> PhraseDocument::refusal()
     for (const PhraseModel* model : {&pergs, &resps}) {
         if (!model->damage().isEmpty())
             return SaveOutcome{Kind::Refused, QStringLiteral("Nada foi salvo: %1").arg(model->damage())};
+    }
+    // The oracle refuses a file whose first phrase it cannot read.
+    for (PhraseModel* model : {&pergs, &resps}) {
+        if (model->rowCount() > 0 && model->isTooLong(0))
+            return SaveOutcome{
+                Kind::Refused,
+                QStringLiteral("%1 1 é longa demais para ler, e o Kivo não abre um arquivo cuja primeira "
+                               "frase ele não lê: mova-a para baixo ou remova-a. Nada foi salvo.")
+                    .arg(rowNoun(model->table())),
+                model, 0};
     }
     // The oracle would spell nothing for a phrase without a word.
     for (PhraseModel* model : {&pergs, &resps}) {
@@ -251,19 +317,44 @@ std::optional<PhraseDocument::SaveOutcome> PhraseDocument::refusal()
     return std::nullopt;
 }
 
+namespace {
+
+// What a save by the store comes to: nothing once it is done, else why it is not.
+std::optional<PhraseDocument::SaveOutcome> attempt(const std::function<void()>& saving)
+{
+    using Kind = PhraseDocument::SaveOutcome::Kind;
+    try {
+        saving();
+    } catch (const store::ChangedError& error) {
+        return PhraseDocument::SaveOutcome{Kind::ChangedElsewhere,
+                                           QString::fromStdString(error.what()) +
+                                               QStringLiteral(" Nada foi salvo, e as alterações continuam na janela.")};
+    } catch (const store::SaveCancelled& error) {
+        return PhraseDocument::SaveOutcome{Kind::Cancelled, QString::fromStdString(error.what())};
+    } catch (const store::StoreError& error) {
+        return PhraseDocument::SaveOutcome{Kind::Refused, QString::fromStdString(error.what())};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 PhraseDocument::SaveOutcome PhraseDocument::save(const store::SaveProgress& progress)
 {
     using Kind = SaveOutcome::Kind;
     if (auto refused = refusal())
         return std::move(*refused);
-    try {
-        list.save(pergs, resps, progress);
-    } catch (const store::ChangedError& error) {
-        return {Kind::ChangedElsewhere, QString::fromStdString(error.what())};
-    } catch (const store::SaveCancelled& error) {
-        return {Kind::Cancelled, QString::fromStdString(error.what())};
-    } catch (const store::StoreError& error) {
-        return {Kind::Refused, QString::fromStdString(error.what())};
+    if (auto failed = attempt([&] { list.save(pergs, resps, progress); })) {
+        // A change to the look alone, as the wizard's save makes, never keeps the phrases out.
+        if (failed->kind == Kind::ChangedElsewhere) {
+            auto merge = prepareMerge();
+            if (auto* ready = std::get_if<Merge>(&merge)) {
+                if (!ready->phrasesChanged)
+                    return saveMerge(*ready, progress);
+                failed->merge = std::make_shared<Merge>(std::move(*ready));
+            }
+        }
+        return std::move(*failed);
     }
     undo.setClean();
     return {};
@@ -294,7 +385,7 @@ std::optional<QString> PhraseDocument::readOnly() const
     return std::nullopt;
 }
 
-PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path)
+PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path, const store::SaveProgress& progress)
 {
     using Kind = SaveOutcome::Kind;
     if (auto refused = refusal())
@@ -303,14 +394,14 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path)
     if (!schema.open(QIODevice::ReadOnly))
         return {Kind::Refused, QStringLiteral("Não foi possível ler a estrutura de um arquivo de frases.")};
     const QFileInfo target(path);
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
     // Made whole beside its place, then put there in one step.
     QString made;
     {
         QTemporaryFile reserved(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
         if (!reserved.open())
             return {Kind::Refused,
-                    QStringLiteral("Não foi possível criar o arquivo \"%1\": %2.")
-                        .arg(QDir::toNativeSeparators(target.absoluteFilePath()), reserved.errorString())};
+                    QStringLiteral("Não foi possível criar o arquivo \"%1\": %2.").arg(shown, reserved.errorString())};
         reserved.setAutoRemove(false);
         made = reserved.fileName();
         // Its close() keeps the handle open until it goes, and Windows moves no file held open.
@@ -320,19 +411,95 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path)
     QFile::setPermissions(made, target.exists()
                                     ? target.permissions()
                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    try {
-        list.saveCopy(pergs, resps, store::pathFromUtf8(made.toStdString()), schema.readAll().toStdString());
-    } catch (const store::StoreError& error) {
-        return {Kind::Refused, QString::fromStdString(error.what())};
-    }
-    const std::error_code error = store::replaceFile(store::pathFromUtf8(made.toStdString()),
-                                                     store::pathFromUtf8(target.absoluteFilePath().toStdString()));
+    const std::filesystem::path to = store::pathFromUtf8(target.absoluteFilePath().toStdString());
+    if (auto failed = attempt([&] {
+            list.saveCopy(pergs, resps, store::pathFromUtf8(made.toStdString()), to, schema.readAll().toStdString(),
+                          progress);
+        }))
+        return std::move(*failed);
+    const std::error_code error = store::replaceFile(store::pathFromUtf8(made.toStdString()), to);
     if (error)
-        return {Kind::Refused,
-                QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-                    .arg(QDir::toNativeSeparators(target.absoluteFilePath()), QString::fromStdString(error.message()))};
+        return {Kind::Refused, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
+                                   .arg(shown, QString::fromStdString(error.message()))};
     leftover.dismiss();
-    return {};
+    const QStringList left = otherColumns(list);
+    // The editor goes on with the copy, where the rows lie at 1, 2, 3... in order.
+    try {
+        list = store::PhraseList(to);
+    } catch (const store::StoreError& opening) {
+        return {Kind::Refused,
+                QStringLiteral("As frases foram salvas em \"%1\", mas o editor não conseguiu abri-lo.\n%2")
+                    .arg(shown, QString::fromStdString(opening.what()))};
+    }
+    for (PhraseModel* model : {&pergs, &resps}) {
+        std::vector<std::int64_t> rowids(model->size());
+        std::iota(rowids.begin(), rowids.end(), 1);
+        model->saved(std::move(rowids));
+    }
+    undo.setClean();
+    if (left.isEmpty())
+        return {};
+    return {Kind::Saved, QStringLiteral("O novo arquivo \"%1\" tem só as frases: as colunas %2 ficaram no arquivo "
+                                        "de antes.")
+                             .arg(shown, left.join(QStringLiteral("; ")))};
+}
+
+std::variant<PhraseDocument::Merge, QString> PhraseDocument::prepareMerge()
+{
+    Merge merge;
+    QStringList clashes;
+    try {
+        // A connection of its own: the one that read the file before may keep pages of what it was.
+        merge.now = std::make_unique<store::PhraseList>(list.file());
+        merge.pergs = std::make_unique<MergedList>(pergs, merge.now->keys(store::PhraseTable::Pergs));
+        merge.resps = std::make_unique<MergedList>(resps, merge.now->keys(store::PhraseTable::Resps));
+        for (store::PhraseTable table : {store::PhraseTable::Pergs, store::PhraseTable::Resps}) {
+            const MergedList& merged = table == store::PhraseTable::Pergs ? *merge.pergs : *merge.resps;
+            for (const MergedList::Clash& clash : merged.clashes()) {
+                QStringList theirs;
+                for (std::int64_t rowid : clash.theirs) {
+                    if (theirs.size() > 3)
+                        break;
+                    const auto read = merge.now->read(
+                        table,
+                        rowid == std::numeric_limits<std::int64_t>::min() ? std::nullopt : std::optional(rowid - 1), 1);
+                    if (!read.phrases.empty())
+                        theirs.append(read.phrases.front().tooLong ? tooLongText()
+                                                                   : QString::fromStdString(read.phrases.front().text));
+                }
+                while (theirs.size() < static_cast<int>(clash.theirs.size()))
+                    theirs.append(QString());
+                clashes.append(QStringLiteral("%1, a partir da linha %2: aqui ficam as suas, %3, e depois as do outro "
+                                              "programa, %4.")
+                                   .arg(listName(table))
+                                   .arg(clash.row + 1)
+                                   .arg(quoted(clash.mine), quoted(theirs)));
+            }
+        }
+    } catch (const store::StoreError& error) {
+        return QString::fromStdString(error.what());
+    }
+    merge.phrasesChanged = merge.pergs->changedOutside() || merge.resps->changedOutside();
+    constexpr int Told = 5;
+    if (clashes.size() > Told) {
+        const auto more = clashes.size() - Told;
+        clashes = clashes.mid(0, Told);
+        clashes.append(QStringLiteral("E mais %1 pontos assim.").arg(more));
+    }
+    merge.clashes = clashes.join(u'\n');
+    return merge;
+}
+
+PhraseDocument::SaveOutcome PhraseDocument::saveMerge(Merge& merge, const store::SaveProgress& progress)
+{
+    using Kind = SaveOutcome::Kind;
+    if (auto refused = refusal())
+        return std::move(*refused);
+    if (auto failed = attempt([&] { merge.now->save(*merge.pergs, *merge.resps, progress); }))
+        return std::move(*failed);
+    undo.setClean();
+    return {Kind::Merged, QStringLiteral("As alterações foram salvas sobre \"%1\" como outro programa o deixou.")
+                              .arg(QFileInfo(file()).fileName())};
 }
 
 } // namespace kivo::editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Merge.h"
 #include "PhraseModel.h"
 #include "TextLines.h"
 
@@ -9,7 +10,9 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <variant>
 
 namespace kivo::editor {
 
@@ -29,6 +32,9 @@ public:
 
     QString file() const;
     PhraseModel& model(store::PhraseTable table);
+    // What the person should know of the file as it opens, or nothing: the columns beside the
+    // phrases that the editor does not show.
+    std::optional<QString> notice() const;
     QUndoStack& undoStack() { return undo; }
 
     // Each of these is one step of the undo history.
@@ -64,24 +70,43 @@ public:
 
     std::optional<QString> exportTo(const PhraseModel& model, const QString& path) const;
 
+    // The edits applied onto the file as another program left it, worked out, not yet saved.
+    struct Merge {
+        std::unique_ptr<store::PhraseList> now;
+        std::unique_ptr<MergedList> pergs;
+        std::unique_ptr<MergedList> resps;
+        // Where the edits and the other program's meet, in words; empty when they do not.
+        QString clashes;
+        // True when the other program changed a phrase, not the look alone.
+        bool phrasesChanged = false;
+    };
     struct SaveOutcome {
-        enum class Kind { Saved, Refused, ChangedElsewhere, Cancelled };
+        enum class Kind { Saved, Merged, Refused, ChangedElsewhere, Cancelled };
         Kind kind = Kind::Saved;
-        // In words for the user, unless saved.
+        // In words for the user: why it was not saved, or, once saved, what else to know.
         QString message;
         // The row that stopped the save, when one did: a phrase without a word.
         PhraseModel* model = nullptr;
         int row = -1;
+        // Where another program wrote the file: the edits worked out onto it, when they could be.
+        std::shared_ptr<Merge> merge = nullptr;
     };
-    // `progress` is told how far the save has come and may stop it before it writes.
+    // `progress` is told how far the save has come and may stop it before it writes. A file that
+    // another program changed outside the phrases alone, its look, takes the edits as a merge.
     SaveOutcome save(const store::SaveProgress& progress);
     // The refusal, or nothing once saved.
     std::optional<QString> save();
     // Why the file cannot be saved in place, read-only itself or in a read-only folder, if so.
     std::optional<QString> readOnly() const;
     // Both lists and the file's look into a new phrase file at `path`, which takes the place of any
-    // file there only once it is whole; the open file is left as it is. Refused as save() refuses.
-    SaveOutcome saveAs(const QString& path);
+    // file there only once it is whole; the editor then goes on with it, its history kept. The open
+    // file is only read, and refused as save() refuses.
+    SaveOutcome saveAs(const QString& path, const store::SaveProgress& progress = {});
+
+    // The merge of the edits onto the file as it is now, or why it cannot be made.
+    std::variant<Merge, QString> prepareMerge();
+    // Saves the merge into the file; the editor then reads the file again, with a new history.
+    SaveOutcome saveMerge(Merge& merge, const store::SaveProgress& progress = {});
 
 private:
     // Why neither list may be written as it stands, a damaged file or a phrase without a word.

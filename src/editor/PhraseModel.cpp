@@ -3,12 +3,17 @@
 #include "Commands.h"
 
 #include <QDataStream>
+#include <QFont>
 #include <QIODevice>
 #include <QMimeData>
+#include <QPalette>
+#include <QStringDecoder>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <unordered_map>
 
 namespace kivo::editor {
 
@@ -32,6 +37,11 @@ QString rowNoun(store::PhraseTable table)
     return table == store::PhraseTable::Pergs ? QStringLiteral("A pergunta") : QStringLiteral("A resposta");
 }
 
+QString tooLongText()
+{
+    return QStringLiteral("(frase longa demais para ler: fica como está no arquivo)");
+}
+
 const QString PhraseModel::RowsMimeType = QStringLiteral("application/x-kivo-frases-linhas");
 
 int phraseLength(const QString& text)
@@ -39,16 +49,116 @@ int phraseLength(const QString& text)
     return static_cast<int>(text.toUcs4().size());
 }
 
-QString searchKey(const QString& text)
+namespace {
+
+// The search key of one character alone: marks dropped from its compatibility decomposition, the
+// rest case folded, as the whole text's key is made of its characters' keys.
+QString characterKey(QStringView character)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    const QString decomposed = character.toString().normalized(QString::NormalizationForm_KD);
     QString key;
-    key.reserve(decomposed.size());
     for (const QChar c : decomposed) {
         if (!c.isMark())
             key.append(c);
     }
     return key.toCaseFolded();
+}
+
+// Every character of 16 bits with the key it has, worked out once: a search looks at millions.
+class CharacterKeys {
+public:
+    CharacterKeys()
+    {
+        for (std::size_t c = 0; c < single.size(); ++c) {
+            const QChar character(static_cast<char16_t>(c));
+            if (character.isSurrogate())
+                continue;
+            const QString key = characterKey(QStringView(&character, 1));
+            if (key.size() == 1) {
+                single[c] = key[0].unicode();
+            } else {
+                longer[c] = true;
+                others.emplace(static_cast<char16_t>(c), key);
+            }
+        }
+    }
+    // `key` made the key of `text`, in the buffer it has.
+    void fold(QStringView text, QString& key) const
+    {
+        key.resize(text.size());
+        QChar* out = key.data();
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (longer[c] || QChar::isSurrogate(c))
+                break;
+            out[i] = QChar(single[c]);
+        }
+        key.resize(i);
+        append(key, text.mid(i));
+    }
+
+private:
+    void append(QString& key, QStringView text) const
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                key += characterKey(text.mid(i, 2));
+                ++i;
+            } else if (longer[c]) {
+                key += others.at(c);
+            } else if (!QChar::isSurrogate(c)) {
+                key += QChar(single[c]);
+            }
+        }
+    }
+
+private:
+    std::array<char16_t, 0x10000> single{};
+    // Characters whose key is not one character: none, or more.
+    std::array<bool, 0x10000> longer{};
+    std::unordered_map<char16_t, QString> others;
+};
+
+const CharacterKeys& characterKeys()
+{
+    static const CharacterKeys keys;
+    return keys;
+}
+
+// Whether a phrase, given as text or as its UTF-8 bytes, holds `key` by searchKey(); the buffers
+// serve every phrase, so that a search through millions makes nothing anew for each.
+class KeyMatcher {
+public:
+    explicit KeyMatcher(const QString& key) : key(key) {}
+    bool holds(QStringView phrase)
+    {
+        characterKeys().fold(phrase, folded);
+        return QStringView(folded).contains(key);
+    }
+    bool holds(std::string_view utf8)
+    {
+        decoded.resize(static_cast<qsizetype>(utf8.size()));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QChar* end = decoder.appendToBuffer(decoded.data(), QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        decoded.resize(end - decoded.constData());
+        return holds(QStringView(decoded));
+    }
+
+private:
+    const QString& key;
+    QString folded;
+    QString decoded;
+};
+
+} // namespace
+
+QString searchKey(const QString& text)
+{
+    QString key;
+    characterKeys().fold(text, key);
+    return key;
 }
 
 PhraseModel::PhraseModel(store::PhraseList& list, store::PhraseTable table, QUndoStack& undo, int pageSize,
@@ -75,14 +185,35 @@ QVariant PhraseModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const QString& text = textOf(static_cast<std::size_t>(index.row()));
+    const auto at = static_cast<std::size_t>(index.row());
+    const QString& text = textOf(at);
+    const Row& row = rows[at];
+    // A row that cannot be read shows so in its place, apart from the phrases: too long, or left
+    // unread in a file that another program changed.
+    const bool unreadable = row.tooLong || (row.unread && !changedMessage.isEmpty());
+    if (unreadable) {
+        if (role == Qt::FontRole) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        if (role == Qt::ForegroundRole)
+            return QPalette().brush(QPalette::Disabled, QPalette::Text);
+        if (role == Qt::ToolTipRole)
+            return row.tooLong ? QStringLiteral("Esta frase passa de %1 bytes, o mais longo que o editor lê. Ela fica "
+                                                "como está no arquivo; pode ser removida.")
+                                     .arg(store::MaxPhraseBytes)
+                               : changedMessage;
+    }
     if (index.column() == LengthColumn) {
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole && !unreadable)
             return phraseLength(text);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
+    if (role == Qt::DisplayRole && unreadable)
+        return row.tooLong ? tooLongText() : QStringLiteral("(não lida: o arquivo foi alterado por outro programa)");
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return text;
     return {};
@@ -106,12 +237,15 @@ Qt::ItemFlags PhraseModel::flags(const QModelIndex& index) const
         return Qt::ItemIsDropEnabled;
     const Qt::ItemFlags flags =
         Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
-    return index.column() == PhraseColumn ? flags | Qt::ItemIsEditable : flags;
+    const Row& row = rows[static_cast<std::size_t>(index.row())];
+    const bool readable = !row.tooLong && !(row.unread && !changedMessage.isEmpty());
+    return index.column() == PhraseColumn && readable ? flags | Qt::ItemIsEditable : flags;
 }
 
 bool PhraseModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || index.column() != PhraseColumn || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (role != Qt::EditRole || index.column() != PhraseColumn || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        !(flags(index) & Qt::ItemIsEditable))
         return false;
     const QString text = value.toString();
     if (const auto refusal = phraseRefusal(text)) {
@@ -125,7 +259,7 @@ bool PhraseModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 bool PhraseModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !allRead && readFailure.isEmpty();
+    return !parent.isValid() && !allRead && readFailure.isEmpty() && changedMessage.isEmpty() && !list.busy();
 }
 
 void PhraseModel::fetchMore(const QModelIndex& parent)
@@ -142,6 +276,10 @@ void PhraseModel::readToEnd()
     readRowids.reserve(std::max(known, static_cast<std::size_t>(std::max<qint64>(storedCount, 0))));
     try {
         list.appendRowids(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), readRowids);
+    } catch (const store::ChangedError& error) {
+        readRowids.resize(known);
+        stopReading(error);
+        return;
     } catch (const store::StoreError&) {
         // A page that cannot be read: read up to it a page at a time, which tells of it.
         readRowids.resize(known);
@@ -150,39 +288,75 @@ void PhraseModel::readToEnd()
         return;
     }
     allRead = true;
+    placeFrom(known);
+}
+
+void PhraseModel::placeFrom(std::size_t known)
+{
     if (readRowids.size() == known)
         return;
+    readKeys.resize(readRowids.size(), 0);
     const int first = static_cast<int>(rows.size());
     rows.reserve(rows.size() + readRowids.size() - known);
     beginInsertRows({}, first, first + static_cast<int>(readRowids.size() - known) - 1);
-    for (std::size_t i = known; i < readRowids.size(); ++i)
-        rows.push_back({QString(), readRowids[i], generation, true});
+    for (std::size_t i = known; i < readRowids.size(); ++i) {
+        Row& row = rows.emplace_back();
+        row.source = readRowids[i];
+        row.generation = generation;
+        row.sourced = true;
+        row.unread = true;
+    }
     endInsertRows();
 }
 
 const QString& PhraseModel::textOf(std::size_t row) const
 {
-    if (rows[row].unread)
+    // A view painting while a save is under way waits for it to be done.
+    if (rows[row].unread && changedMessage.isEmpty() && !list.busy())
         readTexts(row, pageSize);
     return rows[row].text;
 }
 
+void PhraseModel::take(Row& row, const store::StoredPhrase& stored) const
+{
+    row.text = QString::fromStdString(stored.text);
+    row.tooLong = stored.tooLong;
+    row.unread = false;
+    // Text whose bytes would not come back from what is shown keeps them, as a BLOB or Null does.
+    // Bytes that are not UTF-8 read as U+FFFD, so only a text with that character may not come back.
+    std::optional<store::Value> exact = stored.exact;
+    if (!exact && row.text.contains(QChar::ReplacementCharacter) && row.text.toStdString() != stored.text)
+        exact = store::Value(stored.text);
+    if (exact) {
+        kept.push_back({std::move(exact), {}});
+        row.kept = static_cast<std::uint32_t>(kept.size());
+    }
+    const auto slot = std::lower_bound(readRowids.begin(), readRowids.end(), row.source);
+    if (slot != readRowids.end() && *slot == row.source)
+        readKeys[static_cast<std::size_t>(slot - readRowids.begin())] = stored.key;
+}
+
 void PhraseModel::readTexts(std::size_t row, std::size_t limit) const
 {
-    const std::int64_t from = *rows[row].source;
-    const auto page = list.read(
-        which, from == std::numeric_limits<std::int64_t>::min() ? std::nullopt : std::optional(from - 1), limit);
+    const std::int64_t from = rows[row].source;
+    store::PhrasePage page;
+    try {
+        page = list.read(
+            which, from == std::numeric_limits<std::int64_t>::min() ? std::nullopt : std::optional(from - 1), limit);
+    } catch (const store::ChangedError& error) {
+        stopReading(error);
+        return;
+    }
     // The rows still unread lie in the file's order, except those moved since; both go up by rowid.
     std::size_t at = row;
     const std::size_t end = std::min(rows.size(), row + 2 * limit);
     for (const auto& stored : page.phrases) {
-        while (at < end && (!rows[at].unread || *rows[at].source < stored.rowid))
+        while (at < end && (!rows[at].unread || rows[at].source < stored.rowid))
             ++at;
         if (at == end)
             break;
-        if (*rows[at].source == stored.rowid) {
-            rows[at].text = QString::fromStdString(stored.text);
-            rows[at].unread = false;
+        if (rows[at].source == stored.rowid) {
+            take(rows[at], stored);
             ++at;
         }
     }
@@ -207,24 +381,69 @@ void PhraseModel::setDamage(qint64 before, const QString& why) const
     readFailure = QStringLiteral("%1 %2 não pode ser lida. %3").arg(rowNoun(which)).arg(before + 1).arg(why);
 }
 
-std::string PhraseModel::text(std::size_t row) const
+void PhraseModel::stopReading(const store::ChangedError& error) const
 {
-    const QString& phrase = textOf(row);
+    if (!changedMessage.isEmpty())
+        return;
+    changedMessage = QString::fromStdString(error.what());
+    QMetaObject::invokeMethod(
+        const_cast<PhraseModel*>(this), [this] { emit const_cast<PhraseModel*>(this)->changedOutside(changedMessage); },
+        Qt::QueuedConnection);
+}
+
+std::optional<store::Value> PhraseModel::newPhrase(std::size_t row) const
+{
+    const Row& at = rows[row];
+    if (current(at) && !at.written)
+        return std::nullopt;
+    if (at.unread)
+        textOf(row);
+    const auto cannot = [&](const QString& why) {
+        throw store::StoreError(QStringLiteral("%1 %2 %3").arg(rowNoun(which)).arg(row + 1).arg(why).toStdString());
+    };
+    if (!changedMessage.isEmpty() && at.unread)
+        cannot(QStringLiteral("não pode ser lida: ") + changedMessage);
     if (!readFailure.isEmpty())
         throw store::StoreError(readFailure.toStdString());
-    return phrase.toStdString();
+    if (at.tooLong && !at.written)
+        cannot(QStringLiteral("era longa demais para ler, e o último salvamento a tirou do arquivo: ela não pode "
+                              "voltar. Remova-a de novo."));
+    return valueOf(static_cast<int>(row));
+}
+
+const std::vector<store::Value>* PhraseModel::record(std::size_t row) const
+{
+    const Row& at = rows[row];
+    const Kept* stored = keptOf(at);
+    return current(at) || !stored || stored->record.empty() ? nullptr : &stored->record;
+}
+
+bool PhraseModel::fixed(std::size_t row) const
+{
+    return rows[row].tooLong && current(rows[row]);
 }
 
 void PhraseModel::readMore(std::size_t limit)
 {
-    auto page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), limit);
+    store::PhrasePage page;
+    try {
+        page = list.read(which, readRowids.empty() ? std::nullopt : std::optional(readRowids.back()), limit);
+    } catch (const store::ChangedError& error) {
+        stopReading(error);
+        return;
+    }
     allRead = !page.failure && page.phrases.size() < limit;
     if (!page.phrases.empty()) {
         const int first = static_cast<int>(rows.size());
         beginInsertRows({}, first, first + static_cast<int>(page.phrases.size()) - 1);
-        for (auto& stored : page.phrases) {
-            rows.push_back({QString::fromStdString(stored.text), stored.rowid, generation});
+        for (const auto& stored : page.phrases) {
             readRowids.push_back(stored.rowid);
+            readKeys.push_back(stored.key);
+            Row& row = rows.emplace_back();
+            row.source = stored.rowid;
+            row.generation = generation;
+            row.sourced = true;
+            take(row, stored);
         }
         endInsertRows();
     }
@@ -235,41 +454,65 @@ void PhraseModel::readMore(std::size_t limit)
     }
 }
 
-int PhraseModel::find(const QString& text, int after)
+int PhraseModel::find(const QString& text, int after, const SearchProgress& progress)
 {
     const QString key = searchKey(text);
     if (key.isEmpty())
         return -1;
-    const auto holds = [&key](const QString& phrase) { return searchKey(phrase).contains(key); };
+    KeyMatcher matcher(key);
+    const qint64 total = std::max<qint64>(totalCount(), 1);
+    qint64 looked = 0;
+    // Told every so many rows; false once the person has stopped the search.
+    const auto onward = [&](qint64 rows) {
+        const qint64 before = looked;
+        looked += rows;
+        return !progress || before / 4096 == looked / 4096 || progress(looked, total);
+    };
+    const auto within = [&](int from, int to) {
+        for (int row = from; row < to; ++row) {
+            if (!rows[static_cast<std::size_t>(row)].tooLong &&
+                matcher.holds(QStringView(textOf(static_cast<std::size_t>(row)))))
+                return row;
+            if (!changedMessage.isEmpty() || !onward(1))
+                return -2;
+        }
+        return -1;
+    };
     const int count = rowCount();
-    for (int row = std::max(after + 1, 0); row < count; ++row) {
-        if (holds(phrase(row)))
-            return row;
-    }
+    if (const int found = within(std::max(after + 1, 0), count); found != -1)
+        return std::max(found, -1);
     // The rows not read yet are looked through a page at a time, and read only up to a match.
     if (canFetchMore({})) {
         constexpr std::size_t SearchPage = 4096;
         std::optional<std::int64_t> last = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
-        std::size_t passed = 0;
+        // The places of the rows passed, kept to be placed, not read again, once a row has the text.
+        std::vector<std::int64_t> passed;
+        passed.reserve(static_cast<std::size_t>(std::max<qint64>(unreachedCount(), 0)));
         for (bool more = true; more;) {
-            const auto page = list.read(which, last, SearchPage);
-            for (const auto& stored : page.phrases) {
-                if (holds(QString::fromStdString(stored.text))) {
-                    readMore(passed + 1);
-                    return rowCount() > count + static_cast<int>(passed) ? count + static_cast<int>(passed) : -1;
-                }
-                ++passed;
+            store::PhrasePage page;
+            try {
+                page = list.read(which, last, SearchPage, store::PhraseList::Keys::Without);
+            } catch (const store::ChangedError& error) {
+                stopReading(error);
+                return -1;
             }
+            for (const auto& stored : page.phrases) {
+                passed.push_back(stored.rowid);
+                if (!stored.tooLong && matcher.holds(std::string_view(stored.text))) {
+                    const std::size_t known = readRowids.size();
+                    readRowids.insert(readRowids.end(), passed.begin(), passed.end());
+                    placeFrom(known);
+                    return static_cast<int>(rows.size()) - 1;
+                }
+            }
+            if (!onward(static_cast<qint64>(page.phrases.size())))
+                return -1;
             more = !page.failure && page.phrases.size() == SearchPage;
             if (!page.phrases.empty())
                 last = page.phrases.back().rowid;
         }
     }
-    for (int row = 0; row <= std::min(after, count - 1); ++row) {
-        if (holds(phrase(row)))
-            return row;
-    }
-    return -1;
+    return std::max(within(0, std::min(after + 1, count)), -1);
 }
 
 qint64 PhraseModel::totalCount() const
@@ -279,22 +522,41 @@ qint64 PhraseModel::totalCount() const
 
 void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit) const
 {
-    // A list with a row that cannot be read would come out short.
-    if (!readFailure.isEmpty())
-        throw store::StoreError(readFailure.toStdString());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const QString& text = textOf(row);
+    // A list with a row that cannot be read would come out short, or invented.
+    const auto refuse = [this](std::size_t row) {
+        if (!changedMessage.isEmpty())
+            throw store::ChangedError(changedMessage.toStdString());
         if (!readFailure.isEmpty())
             throw store::StoreError(readFailure.toStdString());
+        if (rows[row].tooLong)
+            throw store::StoreError(QStringLiteral("%1 %2 é longa demais para ler: não há como escrevê-la.")
+                                        .arg(rowNoun(which))
+                                        .arg(row + 1)
+                                        .toStdString());
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const QString& text = textOf(row);
+        if (rows[row].unread || rows[row].tooLong || !readFailure.isEmpty())
+            refuse(row);
         visit(text);
     }
+    if (!changedMessage.isEmpty() || !readFailure.isEmpty())
+        refuse(0);
     if (allRead)
         return;
     std::optional<std::int64_t> after = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
+    std::size_t row = rows.size();
     for (;;) {
         const auto page = list.read(which, after, pageSize);
-        for (const auto& stored : page.phrases)
+        for (const auto& stored : page.phrases) {
+            if (stored.tooLong)
+                throw store::StoreError(QStringLiteral("%1 %2 é longa demais para ler: não há como escrevê-la.")
+                                            .arg(rowNoun(which))
+                                            .arg(row + 1)
+                                            .toStdString());
             visit(QString::fromStdString(stored.text));
+            ++row;
+        }
         if (page.failure)
             throw store::StoreError(*page.failure);
         if (page.phrases.size() < pageSize)
@@ -325,7 +587,7 @@ std::vector<PhraseModel::Row> PhraseModel::takeRows(int row, int count)
 {
     // Rows taken out may come back after a save has given their rowids to others: read them now.
     for (int i = row; i < row + count; ++i)
-        textOf(static_cast<std::size_t>(i));
+        rowAt(i);
     beginRemoveRows({}, row, row + count - 1);
     const auto first = rows.begin() + row;
     std::vector<Row> taken(std::make_move_iterator(first), std::make_move_iterator(first + count));
@@ -335,8 +597,18 @@ std::vector<PhraseModel::Row> PhraseModel::takeRows(int row, int count)
     return taken;
 }
 
+bool PhraseModel::isTooLong(int row) const
+{
+    const auto at = static_cast<std::size_t>(row);
+    textOf(at);
+    return rows[at].tooLong;
+}
+
 void PhraseModel::shiftRows(int first, int count, int by)
 {
+    // What moves is read, so that a merge can find it by what it holds.
+    for (int row = std::min(first, first + by); row < std::max(first + count, first + count + by); ++row)
+        textOf(static_cast<std::size_t>(row));
     const auto begin = rows.begin();
     if (by < 0) {
         // The row above the block goes below it.
@@ -353,20 +625,82 @@ void PhraseModel::shiftRows(int first, int count, int by)
 std::optional<std::int64_t> PhraseModel::source(std::size_t row) const
 {
     const Row& at = rows[row];
-    return at.generation == generation ? at.source : std::nullopt;
+    return current(at) ? std::optional(at.source) : std::nullopt;
+}
+
+bool PhraseModel::holdsSource(int row) const
+{
+    const Row& at = rows[static_cast<std::size_t>(row)];
+    return current(at) && !at.written;
+}
+
+std::optional<store::Value> PhraseModel::valueOf(int row) const
+{
+    const Row& at = rows[static_cast<std::size_t>(row)];
+    if (at.unread || at.tooLong)
+        return std::nullopt;
+    if (const Kept* stored = keptOf(at); stored && stored->exact && !at.written)
+        return stored->exact;
+    return store::Value(at.text.toStdString());
+}
+
+const std::vector<store::Value>* PhraseModel::keptRecord(int row) const
+{
+    const Kept* stored = keptOf(rows[static_cast<std::size_t>(row)]);
+    return stored && !stored->record.empty() ? &stored->record : nullptr;
 }
 
 const PhraseModel::Row& PhraseModel::rowAt(int row) const
 {
     const auto at = static_cast<std::size_t>(row);
     textOf(at);
-    return rows[at];
+    Row& taken = rows[at];
+    // Its other columns, which its source alone keeps until the next save.
+    if (current(taken) && !taken.tooLong && !list.otherColumns(which).empty() &&
+        (!taken.kept || kept[taken.kept - 1].record.empty()) && changedMessage.isEmpty()) {
+        try {
+            std::vector<store::Value> record = list.record(which, taken.source);
+            if (taken.kept) {
+                kept[taken.kept - 1].record = std::move(record);
+            } else {
+                kept.push_back({std::nullopt, std::move(record)});
+                taken.kept = static_cast<std::uint32_t>(kept.size());
+            }
+        } catch (const store::ChangedError& error) {
+            stopReading(error);
+        } catch (const store::StoreError&) {
+            // A record that cannot be read stays where it is until a save moves it.
+        }
+    }
+    return taken;
+}
+
+PhraseModel::Row PhraseModel::writtenRow(const QString& text)
+{
+    Row row;
+    row.text = text;
+    row.written = true;
+    return row;
+}
+
+PhraseModel::Row PhraseModel::rewritten(Row row, const QString& text)
+{
+    row.text = text;
+    row.written = true;
+    row.unread = false;
+    row.tooLong = false;
+    return row;
+}
+
+PhraseModel::Row PhraseModel::asText(const Row& row)
+{
+    return writtenRow(row.text);
 }
 
 int PhraseModel::firstBlankRow() const
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!source(i) && isBlank(rows[i].text))
+        if (rows[i].written && isBlank(rows[i].text))
             return static_cast<int>(i);
     }
     return -1;
@@ -378,10 +712,18 @@ void PhraseModel::saved(std::vector<std::int64_t> rowids)
     readRowids = std::move(rowids);
     // Rows kept outside the list, by the history or the clipboard, no longer know where their
     // stored values are: the save may have deleted them or given their rowids to other rows.
-    ++generation;
+    generation = (generation + 1) % Generations;
+    readKeys.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i].source = readRowids[i];
-        rows[i].generation = generation;
+        Row& row = rows[i];
+        const auto value = valueOf(static_cast<int>(i));
+        readKeys[i] = row.tooLong ? store::TooLongKey : value ? store::valueKey(*value) : 0;
+        if (row.written)
+            row.kept = 0;
+        row.source = readRowids[i];
+        row.generation = generation;
+        row.sourced = true;
+        row.written = false;
     }
 }
 

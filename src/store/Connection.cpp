@@ -747,9 +747,11 @@ void Connection::failOn(int rc, const std::string& what) const
     fail(what + ": " + message(rc) + "." + details());
 }
 
-Transaction::Transaction(Connection& connection) : connection(connection)
+Transaction::Transaction(Connection& connection, Check check) : connection(connection)
 {
     connection.exec("BEGIN IMMEDIATE");
+    if (check == Check::Done)
+        return;
     try {
         if (const auto damage = connection.findDamage())
             connection.fail(*damage + "\nNada foi gravado nele.");

@@ -184,7 +184,10 @@ private:
 // that nothing is ever written to a damaged one. It rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
+    // `Done` is for a file whose every byte was checked since anything but this program's own
+    // transactions last wrote it.
+    enum class Check { Whole, Done };
+    explicit Transaction(Connection& connection, Check check = Check::Whole);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -39,6 +39,19 @@ struct FileIdentity {
 };
 FileIdentity fileIdentity(const std::filesystem::path& path);
 
+// What tells one state of a file from another short of reading it: the file the path names, its
+// size, and when its content and its record last changed, in nanoseconds. The system sets the
+// last on every write, a file copied over this one included, and no program sets it back as a
+// copy sets the time of the content. All zero where the path names nothing that can be asked.
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::filesystem::path& path);
+
 // How many names the file at `path` has in the file system, a link at the path not followed; 0
 // where the path names nothing that can be asked.
 std::uint64_t nameCount(const std::filesystem::path& path);

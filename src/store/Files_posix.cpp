@@ -31,6 +31,20 @@ FileIdentity fileIdentity(const std::filesystem::path& path)
     return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
 }
 
+FileStamp fileStamp(const std::filesystem::path& path)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return {};
+    const auto ns = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + static_cast<std::int64_t>(time.tv_nsec);
+    };
+    return {{static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)},
+            static_cast<std::uint64_t>(file.st_size),
+            ns(file.st_mtim),
+            ns(file.st_ctim)};
+}
+
 std::uint64_t nameCount(const std::filesystem::path& path)
 {
     struct stat file {};

@@ -23,14 +23,18 @@ bool mayWrite(const std::filesystem::path& path)
 
 namespace {
 
-// What the file system says of the file at `path`; `flags` may keep a link at the path from being
-// followed.
+// The file at `path` opened for its attributes alone, sharing everything, so that no writer is
+// kept out; `flags` may keep a link at the path from being followed.
+HANDLE attributesOf(const std::filesystem::path& path, DWORD flags)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// What the file system says of the file at `path`.
 std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const std::filesystem::path& path, DWORD flags)
 {
-    // Opened for its attributes alone, sharing everything, so that no writer is kept out.
-    const HANDLE handle =
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    const HANDLE handle = attributesOf(path, flags);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -41,6 +45,11 @@ std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const std::filesystem::p
     return info;
 }
 
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 } // namespace
 
 FileIdentity fileIdentity(const std::filesystem::path& path)
@@ -48,7 +57,24 @@ FileIdentity fileIdentity(const std::filesystem::path& path)
     const auto info = informationOf(path, 0);
     if (!info)
         return {};
-    return {info->dwVolumeSerialNumber, (static_cast<std::uint64_t>(info->nFileIndexHigh) << 32) | info->nFileIndexLow};
+    return identityOf(*info);
+}
+
+FileStamp fileStamp(const std::filesystem::path& path)
+{
+    const HANDLE handle = attributesOf(path, 0);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
+    const bool read = GetFileInformationByHandle(handle, &info) &&
+                      GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times);
+    CloseHandle(handle);
+    if (!read)
+        return {};
+    // Windows counts time in steps of 100 ns.
+    return {identityOf(info), (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+            times.LastWriteTime.QuadPart * 100, times.ChangeTime.QuadPart * 100};
 }
 
 std::uint64_t nameCount(const std::filesystem::path& path)

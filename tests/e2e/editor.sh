@@ -11,15 +11,6 @@ question="Quem vai ganhar o jogo de hoje"
 sqlite3 "$WORK/app/Kivo.mdb" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
     INSERT INTO Pergs(Perg) SELECT 'Pergunta a mais ' || i FROM n"
 
-# The editor takes the keyboard itself: nobody gives it the focus on this bare display.
-wait_focus() {
-    for _ in $(seq 40); do
-        [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "the editor does not have the keyboard focus"
-}
-
 (cd "$WORK/app" && exec ./kivo-frases) >"$WORK/kivo-frases.log" 2>&1 &
 APP_PID=$!
 win=$(wait_window "Frases do Kivo")

@@ -57,6 +57,16 @@ wait_window() {
     fail "no window titled '$title'"
 }
 
+# Waits until the window has the keyboard: the phrase editor takes it itself, as nobody gives it
+# the focus on a bare display.
+wait_focus() {
+    for _ in $(seq 40); do
+        [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "window $1 does not have the keyboard focus"
+}
+
 wait_gone() {
     local title=$1
     for _ in $(seq 200); do

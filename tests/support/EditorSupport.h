@@ -24,10 +24,12 @@ public:
         findAsked.append(previous);
         return findText;
     }
-    bool askToReload(QWidget*, const QString& message) override
+    Change askAboutChange(QWidget*, const QString& message, const QString& clashes, bool canMerge) override
     {
         told.append(message);
-        return reload;
+        clashesTold.append(clashes);
+        mergeOffered = canMerge;
+        return change;
     }
 
     QStringList told;
@@ -38,7 +40,10 @@ public:
     // What the search asks answers, and what it offered each time.
     QString findText;
     QStringList findAsked;
-    bool reload = false;
+    // What the question about another program's change answers, and what it told.
+    Change change = Change::Keep;
+    QStringList clashesTold;
+    bool mergeOffered = false;
 };
 
 // The first column of every row of a query on the file, as text ("<null>" for Null), in order.

@@ -1,5 +1,6 @@
 // "Frases do Kivo" as a performer drives it: from the keyboard, through its menus, and closing it.
 #include "editor/EditorWindow.h"
+#include "store/Appearance.h"
 #include "support/EditorSupport.h"
 #include "support/StoreSupport.h"
 #include "translations/QtTranslations.h"
@@ -458,30 +459,57 @@ private slots:
         QCOMPARE(questionsOf(editor.database.file()), Five);
     }
 
-    void changedFileOffersToReload_data()
+    void changedFileOffersToMerge_data()
     {
-        QTest::addColumn<bool>("reload");
-        QTest::newRow("Recarregar reads the file again") << true;
-        QTest::newRow("Manter as alterações keeps the edits") << false;
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<bool>("modified");
+        const QStringList theirs{"um", "dois [B]", "três", "quatro", "cinco"};
+        const QStringList both{"dois [B]", "três", "quatro", "cinco"};
+        QTest::newRow("Mesclar e salvar saves the edits onto the file as it is")
+            << int(EditorDialogs::Change::Merge) << both << both << false;
+        QTest::newRow("Recarregar reads the file again")
+            << int(EditorDialogs::Change::Reload) << theirs << theirs << false;
+        QTest::newRow("Manter as alterações keeps the edits")
+            << int(EditorDialogs::Change::Keep) << QStringList{"dois", "três", "quatro", "cinco"} << theirs << true;
     }
 
-    void changedFileOffersToReload()
+    // A save into a file that another program wrote says so, with the file's name, and offers to
+    // apply the edits onto the file as it is now, telling where they meet the other program's.
+    void changedFileOffersToMerge()
     {
-        QFETCH(bool, reload);
+        QFETCH(int, choice);
         Editor editor;
-        editor.dialogs.reload = reload;
+        editor.dialogs.change = EditorDialogs::Change(choice);
         editor.press({"Delete"});
         editor.database.exec(QStringLiteral("UPDATE Pergs SET Perg = 'dois [B]' WHERE Perg = 'dois'"));
-        const QByteArray written = editor.database.bytes();
         editor.press({"Ctrl+S"});
         QCOMPARE(editor.dialogs.told.size(), 1);
-        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("O arquivo foi alterado por outro programa")),
+        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("O arquivo \"%1\" foi alterado por outro programa")
+                                                       .arg(QDir::toNativeSeparators(editor.database.file()))),
                  qPrintable(editor.dialogs.told[0]));
-        QCOMPARE(editor.database.bytes(), written);
-        const QStringList inFile{"um", "dois [B]", "três", "quatro", "cinco"};
-        QCOMPARE(questionsOf(editor.database.file()), inFile);
-        QCOMPARE(editor.shown(), reload ? inFile : (QStringList{"dois", "três", "quatro", "cinco"}));
-        QCOMPARE(editor.window.isWindowModified(), !reload);
+        QVERIFY(editor.dialogs.mergeOffered);
+        QVERIFY2(editor.dialogs.clashesTold[0].contains(QStringLiteral("«dois [B]»")),
+                 qPrintable(editor.dialogs.clashesTold[0]));
+        QTEST(editor.shown(), "shown");
+        QTEST(questionsOf(editor.database.file()), "saved");
+        QTEST(editor.window.isWindowModified(), "modified");
+    }
+
+    // Kivo's wizard saves the look into the same file: the phrases are saved all the same.
+    void theWizardsSaveDoesNotKeepThePhrasesOut()
+    {
+        Editor editor;
+        editor.press({"Delete"});
+        store::Appearance look;
+        look.lbl1caption = "Pergunte";
+        store::AppearanceWriter(editor.database.dir().toStdString()).save(look);
+        editor.press({"Ctrl+S"});
+        QCOMPARE(editor.dialogs.told, QStringList());
+        QCOMPARE(questionsOf(editor.database.file()), (QStringList{"dois", "três", "quatro", "cinco"}));
+        QCOMPARE(editor.database.row(QStringLiteral("SELECT lbl1caption FROM Config")), QStringList{"Pergunte"});
+        QVERIFY(!editor.window.isWindowModified());
     }
 
     void importAndExportThroughTheMenus()
@@ -518,37 +546,34 @@ private slots:
         QTest::newRow("rows another program added since") << 500;
     }
 
-    // Ctrl+End goes to the last row of the file, not of the rows read so far.
+    // Ctrl+End goes to the last row of the file, not of the rows read so far; in a file another
+    // program has written since, it reads nothing by the rowids of before, and offers to read it again.
     void ctrlEndReachesTheEndOfTheFile()
     {
         QFETCH(int, added);
         Editor editor(test::ManyQuestions, 100);
         QVERIFY(QTest::qWaitForWindowActive(&editor.window));
-        if (added > 0)
+        editor.dialogs.change = EditorDialogs::Change::Reload;
+        if (added > 0) {
             editor.database.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n "
                                                 "WHERE i < %1) INSERT INTO Pergs(Perg) SELECT 'Pergunta ' || i || ' ' "
                                                 "FROM n;")
                                      .arg(3000 + added));
+            editor.press({"Down", "Ctrl+End"});
+            QTRY_COMPARE(editor.dialogs.told.size(), 1);
+            QVERIFY2(editor.dialogs.told[0].contains(QStringLiteral("foi alterado por outro programa")),
+                     qPrintable(editor.dialogs.told[0]));
+        }
         const int last = 2999 + added;
         editor.press({"Down", "Ctrl+End"});
         QCOMPARE(editor.currentRow(), last);
         QCOMPARE(editor.selected(), QList<int>{last});
         QCOMPARE(editor.questions().rowCount(), last + 1);
-        if (added > 0) {
-            // That program's save makes this one a refusal; read again, the file then takes the edit.
-            editor.dialogs.reload = true;
-            editor.press({"Delete", "Ctrl+S"});
-            QCOMPARE(questionsOf(editor.database.file()).size(), last + 1);
-            QCOMPARE(editor.dialogs.told.size(), 1);
-            QVERIFY(
-                editor.dialogs.told.first().startsWith(QStringLiteral("O arquivo foi alterado por outro programa")));
-            editor.press({"Ctrl+End"});
-            QCOMPARE(editor.currentRow(), last);
-        }
         editor.press({"Delete", "Ctrl+S"});
         const QStringList saved = questionsOf(editor.database.file());
         QCOMPARE(saved.size(), last);
         QVERIFY2(saved.last().startsWith(QStringLiteral("Pergunta %1 ").arg(last)), qPrintable(saved.last()));
+        QCOMPARE(editor.dialogs.told.size(), added > 0 ? 1 : 0);
     }
 
     // The title names the file, so two windows on two Kivo.mdb are told apart by their folder.
@@ -716,6 +741,13 @@ private slots:
                                             "quote(txtCor) || quote(cmdCaption) || quote(Txtitalic) FROM Config");
         QCOMPARE(test::columnOf(dialogs.fileName, look), test::columnOf(file, look));
         QCOMPARE(database.bytes(), before);
+        // The history goes on in the copy: the removal undone there comes back there.
+        QVERIFY(window.findChild<QAction*>(QStringLiteral("undoAction"))->isEnabled());
+        window.findChild<QAction*>(QStringLiteral("undoAction"))->trigger();
+        window.findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
+        QCOMPARE(questionsOf(dialogs.fileName), Five);
+        QCOMPARE(dialogs.told.size(), 2);
+        QCOMPARE(database.bytes(), before);
         QFile::setPermissions(database.dir(), everyone | entering | QFile::WriteOwner);
     }
 
@@ -725,9 +757,6 @@ private slots:
         QTest::addColumn<bool>("damagePage");
         QTest::addColumn<QString>("because");
         QTest::newRow("a page that cannot be read") << test::ManyQuestions << true << "danificado";
-        QTest::newRow("a phrase over the limit")
-            << FiveSql + "UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 3;" << false
-            << "passa do limite";
     }
 
     // A row that cannot be read is named by its number, and the status bar counts the rows read.
@@ -758,9 +787,9 @@ private slots:
                  qPrintable(status));
     }
 
-    // After Ctrl+End a row's phrase is read as it comes into view: one that cannot be read is told
-    // then, and the status bar counts the rows before it.
-    void aRowThatCannotBeReadFoundOnTheWayUp()
+    // A phrase too long to read shows in its place as the view reaches it, after Ctrl+End too,
+    // counted with the others; Delete removes it and Ctrl+S saves the rest.
+    void aPhraseTooLongToReadShowsInItsPlace()
     {
         Editor editor(QStringLiteral("DELETE FROM Pergs; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
                                      "n WHERE i < 100) INSERT INTO Pergs(rowid, Perg) SELECT i, 'Pergunta ' || i FROM "
@@ -769,19 +798,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&editor.window));
         editor.press({"Ctrl+End"});
         QCOMPARE(editor.currentRow(), 99);
+        QTableView* view = editor.view("questionsView");
+        while (editor.currentRow() > 59)
+            editor.press({"Up"});
+        QCoreApplication::processEvents();
+        QVERIFY(editor.questions().isTooLong(59));
+        QVERIFY(editor.questions()
+                    .data(editor.questions().index(59, 0))
+                    .toString()
+                    .startsWith(QStringLiteral("(frase longa")));
+        QVERIFY(view->visualRect(editor.questions().index(59, 0)).isValid());
         QCOMPARE(editor.dialogs.told, QStringList());
-        for (int i = 0; i < 5 && editor.dialogs.told.isEmpty(); ++i) {
-            editor.press({"PgUp"});
-            QTest::qWait(20);
-        }
-        QCOMPARE(editor.dialogs.told.size(), 1);
-        QVERIFY2(editor.dialogs.told[0].startsWith(QStringLiteral("A pergunta 60 não pode ser lida. ")),
-                 qPrintable(editor.dialogs.told[0]));
         const QString status = editor.window.findChild<QLabel*>(QStringLiteral("status"))->text();
-        QVERIFY2(status.contains(QStringLiteral("59 de 100 perguntas lidas")), qPrintable(status));
-        editor.press({"Ctrl+S"});
-        QCOMPARE(editor.dialogs.told.size(), 2);
-        QVERIFY(editor.dialogs.told[1].startsWith(QStringLiteral("Nada foi salvo: ")));
+        QVERIFY2(status.contains(QStringLiteral("100 perguntas")), qPrintable(status));
+        editor.press({"F2"});
+        QCOMPARE(view->indexWidget(view->currentIndex()), nullptr);
+        editor.press({"Delete", "Ctrl+S"});
+        QCOMPARE(editor.dialogs.told, QStringList());
+        const QStringList saved = questionsOf(editor.database.file());
+        QCOMPARE(saved.size(), 99);
+        QCOMPARE(saved[59], QStringLiteral("Pergunta 61"));
     }
 
     // A long import shows its progress and can be stopped there, leaving the list as it was.

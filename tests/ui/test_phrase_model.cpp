@@ -8,9 +8,11 @@
 #include "support/StoreSupport.h"
 #include "support/StrangerFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,6 +71,16 @@ QStringList everyPhrase(const PhraseModel& model)
     return phrases;
 }
 
+// Every row of the list as shown, the rows not read yet read too, one too long to read as such.
+QStringList everyRow(PhraseModel& model)
+{
+    model.readToEnd();
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows.append(model.isTooLong(row) ? QStringLiteral("<longa>") : model.phrase(row));
+    return rows;
+}
+
 QString writeText(const QTemporaryDir& dir, const QByteArray& bytes)
 {
     static int files = 0;
@@ -112,7 +124,12 @@ void applyStep(PhraseDocument& document, PhraseModel& pergs, const QString& step
         document.undoStack().undo();
     else if (verb == QLatin1String("redo"))
         document.undoStack().redo();
-    else if (verb.startsWith(QLatin1String("import"))) {
+    else if (verb == QLatin1String("importutf16")) {
+        QByteArray bytes;
+        for (const QChar c : text.split(QLatin1Char('|')).join(QLatin1Char('\n')))
+            bytes += QByteArray{char(c.unicode() & 0xff), char(c.unicode() >> 8)};
+        QVERIFY(document.importAfter(pergs, where.toInt(), writeText(texts, bytes)).refusal);
+    } else if (verb.startsWith(QLatin1String("import"))) {
         const QString end = verb == QLatin1String("importcrlf") ? QStringLiteral("\r\n") : QStringLiteral("\n");
         const QString path = writeText(texts, text.split(QLatin1Char('|')).join(end).toUtf8());
         QCOMPARE(document.importAfter(pergs, where.toInt(), path).refusal, std::nullopt);
@@ -172,6 +189,63 @@ QString runOfQuestions(const QString& first, int count, int step = 1)
         .arg(first)
         .arg(count - 1)
         .arg(step);
+}
+
+// Another program writing the open file, as `what` says: "sql SQL" through a connection of its own,
+// as the sqlite3 tool does; "editor STEP" another editor's edit, saved; "vacuum"; "wizard", the look
+// saved as Kivo's wizard saves it; "backup", `backup` copied over the file in place, its time set
+// back; "replace", another file renamed onto it. `written` is false where the platform keeps that
+// from happening.
+void writeOutside(const test::TempDatabase& database, const QString& what, const QString& backup, int pageSize,
+                  bool& written)
+{
+    const QString file = database.file();
+    const QString verb = what.section(QLatin1Char(' '), 0, 0);
+    const QString rest = what.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("sql")) {
+        database.exec(rest);
+    } else if (verb == QLatin1String("editor")) {
+        PhraseDocument other(file, pageSize);
+        QTemporaryDir texts;
+        applyStep(other, other.model(PhraseTable::Pergs), rest, texts);
+        QCOMPARE(other.save(), std::nullopt);
+    } else if (verb == QLatin1String("vacuum")) {
+        database.exec(QStringLiteral("VACUUM"));
+    } else if (verb == QLatin1String("wizard")) {
+        store::Appearance look;
+        look.lbl1caption = "Pergunte";
+        store::AppearanceWriter(database.dir().toStdString()).save(look);
+    } else if (verb == QLatin1String("backup")) {
+        // Alike in all that can be seen without reading it: the header, change counter included, the
+        // size, the file itself and the time of its content.
+        const QByteArray copy = test::TempDatabase::bytesOf(backup);
+        QCOMPARE(copy.size(), database.bytes().size());
+        QCOMPARE(copy.left(100), database.bytes().left(100));
+        const QDateTime modified = QFileInfo(file).lastModified();
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(copy) == copy.size() && out.flush());
+        QVERIFY(out.setFileTime(modified, QFileDevice::FileModificationTime));
+        out.close();
+        QCOMPARE(QFileInfo(file).lastModified(), modified);
+    } else if (verb == QLatin1String("replace")) {
+        const QString other = database.dir() + QStringLiteral("/outro.mdb");
+        QVERIFY(QFile::copy(file, other));
+        test::TempDatabase::execOn(other, QStringLiteral("DELETE FROM Pergs WHERE rowid = 1"));
+        const std::error_code replaced =
+            store::replaceFile(store::pathFromUtf8(other.toStdString()), store::pathFromUtf8(file.toStdString()));
+#ifdef Q_OS_WIN
+        // Windows puts no file in the place of one that the editor holds open, so what the save
+        // would find cannot come about there: the refusal is what guards the file.
+        QVERIFY(replaced);
+        QVERIFY(QFile::remove(other));
+        return;
+#else
+        QVERIFY2(!replaced, replaced.message().c_str());
+#endif
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown writer: ") + what));
+    }
+    written = !QTest::currentTestFailed();
 }
 
 } // namespace
@@ -329,7 +403,7 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("pageSize");
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("refusal");
 
@@ -340,78 +414,142 @@ private slots:
                                          std::numeric_limits<qint64>::max() - 1, std::numeric_limits<qint64>::max()},
                                         {"'a'", "'b'", "'c'", "'d'", "'e'"});
         const QString lowest = QStringLiteral("(-9223372036854775807 - 1)");
-        const QString changed = QStringLiteral("O arquivo foi alterado por outro programa");
+        const QString changed = QStringLiteral("foi alterado por outro programa");
+        const QString fifty = runOfQuestions("1", 50);
+        // Five questions, the fourth longer than a phrase may be, and the same with one longer than
+        // the engine would even move.
+        const QString longFourth =
+            runOfQuestions("1", 5) + "UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 4;";
+        const QString hugeFourth =
+            runOfQuestions("1", 5) + "UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 4;";
+        // Forty questions with gaps between their rowids, which a VACUUM closes.
+        const QString gaps = runOfQuestions("1", 40) + "DELETE FROM Pergs WHERE rowid % 7 = 0;";
 
         QTest::newRow("an insert above stored bytes that are not UTF-8 leaves them as they are")
-            << odd << 256 << QStringList{"insert -1 novo"} << "" << QStringList{"novo", "#0..#4"} << "";
+            << odd << 256 << QStringList{"insert -1 novo"} << "save" << QStringList{"novo", "#0..#4"} << "";
         QTest::newRow("each odd value moved down by one") << odd << 256 << QStringList{"down 0", "down 2", "down 3"}
-                                                          << "" << QStringList{"#1", "#0", "#3", "#4", "#2"} << "";
+                                                          << "save" << QStringList{"#1", "#0", "#3", "#4", "#2"} << "";
         QTest::newRow("odd values dragged, cut and pasted, duplicated")
-            << odd << 256 << QStringList{"drag 0,2 5", "cut 0", "paste 3", "duplicate 3"} << ""
+            << odd << 256 << QStringList{"drag 0,2 5", "cut 0", "paste 3", "duplicate 3"} << "save"
             << QStringList{"#3", "#4", "#0", "#2", "#2", "#1"} << "";
         QTest::newRow("an edit and a removal undone give the stored bytes back")
-            << odd << 256 << QStringList{"edit 0 outra", "remove 1", "undo", "undo", "insert 0 novo", "down 2"} << ""
-            << QStringList{"#0", "novo", "#2", "#1", "#3", "#4"} << "";
+            << odd << 256 << QStringList{"edit 0 outra", "remove 1", "undo", "undo", "insert 0 novo", "down 2"}
+            << "save" << QStringList{"#0", "novo", "#2", "#1", "#3", "#4"} << "";
+        QTest::newRow("Windows-1252 bytes edited, saved, undone and saved again")
+            << odd << 256 << QStringList{"edit 0 outra", "save", "undo", "save", "redo", "undo"} << "save"
+            << QStringList{"#0..#4"} << "";
+        QTest::newRow("a BLOB removed, saved, then brought back")
+            << odd << 256 << QStringList{"remove 1", "save", "undo"} << "save" << QStringList{"#0..#4"} << "";
+        QTest::newRow("a BLOB cut, saved, then pasted") << odd << 256 << QStringList{"cut 1", "save", "paste 2"}
+                                                        << "save" << QStringList{"#0", "#2", "#3", "#1", "#4"} << "";
+        QTest::newRow("a Null cut, saved, then pasted at the top")
+            << odd << 256 << QStringList{"cut 3", "save", "paste -1"} << "save"
+            << QStringList{"#3", "#0", "#1", "#2", "#4"} << "";
+        QTest::newRow("text with NUL bytes edited, saved, then undone")
+            << odd << 256 << QStringList{"edit 2 x", "save", "undo"} << "save" << QStringList{"#0..#4"} << "";
         QTest::newRow("a row pasted into the other list is written as it shows")
-            << storedAt({1, 2}, {"'um'", "'dois'"}) << 256 << QStringList{"copy 0", "paste 1"} << ""
+            << storedAt({1, 2}, {"'um'", "'dois'"}) << 256 << QStringList{"copy 0", "paste 1"} << "save"
             << QStringList{"#0", "#1", "um"} << "";
         QTest::newRow("rowids from the smallest integer, an insert at the top before rows not read")
-            << runOfQuestions(lowest, 600) << 256 << QStringList{"insert -1 novo"} << ""
+            << runOfQuestions(lowest, 600) << 256 << QStringList{"insert -1 novo"} << "save"
             << QStringList{"novo", "#0..#599"} << "";
         QTest::newRow("rowids from the smallest integer, a move down before rows not read")
-            << runOfQuestions(lowest, 600) << 256 << QStringList{"down 0", "drag 255 0"} << ""
+            << runOfQuestions(lowest, 600) << 256 << QStringList{"down 0", "drag 255 0"} << "save"
             << QStringList{"#255", "#1", "#0", "#2..#254", "#256..#599"} << "";
         QTest::newRow("rowids up to the largest integer, all read, an insert after the last")
             << runOfQuestions("9223372036854775207", 600) << 1000 << QStringList{"insert 599 fim", "insert -1 início"}
-            << "" << QStringList{"início", "#0..#599", "fim"} << "";
+            << "save" << QStringList{"início", "#0..#599", "fim"} << "";
         QTest::newRow("rowids at both limits, rows moved across them")
-            << limits << 256 << QStringList{"drag 4 0", "drag 1 5", "insert 2 x", "insert 2 y"} << ""
+            << limits << 256 << QStringList{"drag 4 0", "drag 1 5", "insert 2 x", "insert 2 y"} << "save"
             << QStringList{"#4", "#1", "#2", "y", "x", "#3", "#0"} << "";
         QTest::newRow("negative rowids with gaps, inserts between and a removal")
             << runOfQuestions("-1000", 5, 300) << 256 << QStringList{"insert 0 x", "insert 2 y", "remove 4", "up 3"}
-            << "" << QStringList{"#0", "x", "y", "#1", "#3", "#4"} << "";
+            << "save" << QStringList{"#0", "x", "y", "#1", "#3", "#4"} << "";
         QTest::newRow("rowids with no gap, rows not read after them, many moves")
-            << runOfQuestions("1", 50) << 10 << QStringList{"drag 0 10", "drag 8 0", "insert 4 meio", "duplicate 0,1"}
-            << "" << QStringList{"#9", "#1", "#9", "#1", "#2", "#3", "#4", "meio", "#5..#8", "#0", "#10..#49"} << "";
+            << fifty << 10 << QStringList{"drag 0 10", "drag 8 0", "insert 4 meio", "duplicate 0,1"} << "save"
+            << QStringList{"#9", "#1", "#9", "#1", "#2", "#3", "#4", "meio", "#5..#8", "#0", "#10..#49"} << "";
         QTest::newRow("after Ctrl+End, an insert at the top and moves over rows never shown")
-            << odd << 1 << QStringList{"end", "insert -1 novo", "down 2", "drag 4 1"} << ""
+            << odd << 1 << QStringList{"end", "insert -1 novo", "down 2", "drag 4 1"} << "save"
             << QStringList{"novo", "#3", "#0", "#2", "#1", "#4"} << "";
         QTest::newRow("after Ctrl+End, rows never shown duplicated, cut and pasted")
-            << odd << 2 << QStringList{"end", "duplicate 3", "cut 1,4", "paste 0"} << ""
+            << odd << 2 << QStringList{"end", "duplicate 3", "cut 1,4", "paste 0"} << "save"
             << QStringList{"#0", "#1", "#3", "#2", "#3", "#4"} << "";
         QTest::newRow("rowids from the smallest integer, after Ctrl+End, an insert at the top")
-            << runOfQuestions(lowest, 600) << 256 << QStringList{"end", "insert -1 novo", "down 300"} << ""
+            << runOfQuestions(lowest, 600) << 256 << QStringList{"end", "insert -1 novo", "down 300"} << "save"
             << QStringList{"novo", "#0..#298", "#300", "#299", "#301..#599"} << "";
+        QTest::newRow("an import of UTF-16 without its mark is refused, and saves nothing of it")
+            << odd << 256 << QStringList{"importutf16 0 Oi?|Tudo bem?"} << "save" << QStringList{"#0..#4"} << "";
+        QTest::newRow("a phrase too long to read stays in its place as rows move around it")
+            << longFourth << 256 << QStringList{"down 0", "insert 3 novo", "drag 4 0", "drag 3 5"} << "save"
+            << QStringList{"novo", "#1", "#0", "#3", "#2", "#4"} << "";
+        QTest::newRow("a phrase too long to read removed")
+            << longFourth << 256 << QStringList{"remove 3"} << "save" << QStringList{"#0..#2", "#4"} << "";
+        QTest::newRow("a phrase longer than the engine moves stays as rows move around it")
+            << hugeFourth << 2 << QStringList{"end", "insert -1 topo", "drag 0 4"} << "save"
+            << QStringList{"#0..#2", "topo", "#3", "#4"} << "";
+        QTest::newRow("a phrase longer than the engine moves: the others move past it")
+            << hugeFourth << 256 << QStringList{"drag 3 1", "drag 4 0"} << "save"
+            << QStringList{"#4", "#0", "#3", "#1", "#2"} << "";
+        QTest::newRow("a phrase too long to read cannot come first, where the oracle would refuse the file")
+            << longFourth << 256 << QStringList{"drag 3 0"} << "save" << QStringList{} << "A pergunta 1 é longa demais";
+        QTest::newRow("a phrase too long to read is not copied elsewhere")
+            << longFourth << 256 << QStringList{"down 0"} << "save as" << QStringList{} << "longa demais para ser lida";
+
+        // Another program writes the file: every way refuses the save, and the file stays as that
+        // program left it, unless the look alone changed.
         QTest::newRow("another program's edit while a row is inserted")
-            << runOfQuestions("1", 50) << 256 << QStringList{"insert 0 novo"}
-            << "UPDATE Pergs SET Perg = Perg || ' [B]' WHERE rowid = 40" << QStringList{} << changed;
+            << fifty << 256
+            << QStringList{"insert 0 novo", "outside sql UPDATE Pergs SET Perg = Perg || ' [B]' WHERE rowid = 40"}
+            << "save" << QStringList{} << changed;
         QTest::newRow("another program's removal while a row is edited")
-            << runOfQuestions("1", 50) << 256 << QStringList{"edit 39 p39 [A]"} << "DELETE FROM Pergs WHERE rowid = 2"
+            << fifty << 256 << QStringList{"edit 39 p39 [A]", "outside sql DELETE FROM Pergs WHERE rowid = 2"} << "save"
             << QStringList{} << changed;
         QTest::newRow("another program's insert while a row is removed")
-            << runOfQuestions("1", 50) << 256 << QStringList{"remove 1"} << "INSERT INTO Pergs(Perg) VALUES ('de B')"
+            << fifty << 256 << QStringList{"remove 1", "outside sql INSERT INTO Pergs(Perg) VALUES ('de B')"} << "save"
             << QStringList{} << changed;
         QTest::newRow("another program's edit of an answer while a row is moved")
-            << runOfQuestions("1", 50) << 256 << QStringList{"down 3"} << "UPDATE Resps SET Resp = 'B' WHERE rowid = 1"
+            << fifty << 256 << QStringList{"down 3", "outside sql UPDATE Resps SET Resp = 'B' WHERE rowid = 1"}
+            << "save" << QStringList{} << changed;
+        QTest::newRow("another editor's insert and save, then a save")
+            << runOfQuestions("1", 5) << 256 << QStringList{"remove 0", "outside editor insert 1 de B"} << "save"
             << QStringList{} << changed;
-        QTest::newRow("the wizard's save of the look while a row is moved")
-            << runOfQuestions("1", 50) << 256 << QStringList{"drag 3 0"} << "wizard" << QStringList{} << changed;
+        QTest::newRow("another editor's insert and save, then \"Salvar como...\" to a new file")
+            << runOfQuestions("1", 5) << 256 << QStringList{"remove 0", "outside editor insert 1 de B"} << "save as"
+            << QStringList{} << changed;
+        QTest::newRow("another editor's insert and save, then \"Salvar como...\" onto the file itself")
+            << runOfQuestions("1", 5) << 256 << QStringList{"remove 0", "outside editor insert 1 de B"}
+            << "save as over" << QStringList{} << changed;
+        QTest::newRow("a VACUUM while rows are not read, then Ctrl+End and a save onto the file as it is")
+            << gaps << 5 << QStringList{"edit 1 A", "outside vacuum", "end"} << "save"
+            << QStringList{"#0", "A", "#2..#34"} << "";
+        QTest::newRow("a VACUUM after Ctrl+End, then a save")
+            << gaps << 5 << QStringList{"end", "remove 34", "outside vacuum"} << "save" << QStringList{} << changed;
+        QTest::newRow("a VACUUM after Ctrl+End, then an export")
+            << gaps << 5 << QStringList{"end", "outside vacuum"} << "export" << QStringList{} << changed;
+        QTest::newRow("a VACUUM after Ctrl+End, then \"Salvar como...\"")
+            << gaps << 5 << QStringList{"end", "edit 30 X", "outside vacuum"} << "save as" << QStringList{} << changed;
+        QTest::newRow("a backup with the same change counter, size and time copied over the file")
+            << fifty << 256 << QStringList{"edit 2 A", "outside backup"} << "save" << QStringList{} << changed;
         QTest::newRow("another file put in place of the one open")
-            << runOfQuestions("1", 50) << 256 << QStringList{"insert 0 novo"} << "replace" << QStringList{} << changed;
-        QTest::newRow("an empty phrase inserted") << runOfQuestions("1", 5) << 256 << QStringList{"insert 1 "} << ""
+            << fifty << 256 << QStringList{"insert 0 novo", "outside replace"} << "save" << QStringList{} << changed;
+        QTest::newRow("the wizard's save of the look while a row is moved: saved onto the file as it is")
+            << fifty << 256 << QStringList{"drag 3 0", "outside wizard"} << "save"
+            << QStringList{"#3", "#0..#2", "#4..#49"} << "";
+        QTest::newRow("an empty phrase inserted") << runOfQuestions("1", 5) << 256 << QStringList{"insert 1 "} << "save"
                                                   << QStringList{} << "A pergunta 3 está em branco";
         QTest::newRow("a question erased down to spaces") << runOfQuestions("1", 5) << 256 << QStringList{"edit 4  \t "}
-                                                          << "" << QStringList{} << "A pergunta 5 está em branco";
+                                                          << "save" << QStringList{} << "A pergunta 5 está em branco";
     }
 
     // Each save through SQL: the rows exact, values nobody edited byte for byte, or the save
-    // refused with the file byte for byte as it was and the edits still there.
+    // refused with the file byte for byte as it was and the edits still there. "Salvar como..."
+    // and "Exportar..." refuse as a save does, and leave nothing behind.
     void saves()
     {
         QFETCH(QString, setup);
         QFETCH(int, pageSize);
         QFETCH(QStringList, steps);
-        QFETCH(QString, writer);
+        QFETCH(QString, action);
         QFETCH(QStringList, expected);
         QFETCH(QString, refusal);
 
@@ -420,61 +558,238 @@ private slots:
         const QStringList stored = storedQuestions(file);
         const QStringList answers = test::columnOf(file, QStringLiteral("SELECT hex(Resp) FROM Resps ORDER BY rowid"));
         QTemporaryDir texts;
+        // A backup that differs from the file by one phrase of the same length, with as many saves.
+        const QString backup = texts.filePath(QStringLiteral("cópia.mdb"));
+        if (steps.contains(QStringLiteral("outside backup"))) {
+            QVERIFY(QFile::copy(file, backup));
+            test::TempDatabase::execOn(backup, QStringLiteral("UPDATE Pergs SET Perg = Perg || 'B' WHERE rowid = 1"));
+            database.exec(QStringLiteral("UPDATE Pergs SET Perg = Perg || 'F' WHERE rowid = 1"));
+        }
+        const QStringList before = storedQuestions(file);
         PhraseDocument document(file, pageSize);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
         for (const QString& step : steps) {
+            if (step == QLatin1String("save")) {
+                QCOMPARE(document.save(), std::nullopt);
+                continue;
+            }
+            if (step.startsWith(QLatin1String("outside "))) {
+                bool written = false;
+                writeOutside(database, step.mid(8), backup, pageSize, written);
+                if (!written)
+                    return;
+                continue;
+            }
             applyStep(document, pergs, step, texts);
             if (QTest::currentTestFailed())
                 return;
         }
-        // Read beforehand only to compare a refusal with: a save finds the rows read to the end as they
-        // are, their phrases never shown.
-        const QStringList shown = refusal.isEmpty() ? QStringList() : everyPhrase(pergs);
-        if (writer == QLatin1String("wizard")) {
-            store::Appearance look;
-            look.lbl1caption = "Pergunte";
-            store::AppearanceWriter(database.dir().toStdString()).save(look);
-        } else if (writer == QLatin1String("replace")) {
-            const QString other = database.dir() + QStringLiteral("/outro.mdb");
-            QVERIFY(QFile::copy(file, other));
-            test::TempDatabase::execOn(other, QStringLiteral("DELETE FROM Pergs WHERE rowid = 1"));
-            const std::error_code replaced =
-                store::replaceFile(store::pathFromUtf8(other.toStdString()), store::pathFromUtf8(file.toStdString()));
-#ifdef Q_OS_WIN
-            // Windows puts no file in the place of one that the editor holds open, so what the save
-            // would find cannot come about there: the refusal is what guards the file.
-            QVERIFY(replaced);
-            QVERIFY(QFile::exists(other));
-            return;
-#else
-            QVERIFY2(!replaced, replaced.message().c_str());
-#endif
-        } else if (!writer.isEmpty())
-            database.exec(writer);
-        const QByteArray before = database.bytes();
-
-        const auto outcome = document.save(store::SaveProgress());
+        const QByteArray written = database.bytes();
+        const QString elsewhere = texts.filePath(QStringLiteral("Nova.mdb"));
+        PhraseDocument::SaveOutcome outcome;
+        if (action == QLatin1String("export")) {
+            const auto answer = document.exportTo(pergs, elsewhere);
+            outcome = {answer ? PhraseDocument::SaveOutcome::Kind::Refused : PhraseDocument::SaveOutcome::Kind::Saved,
+                       answer.value_or(QString())};
+        } else if (action.startsWith(QLatin1String("save as"))) {
+            outcome = document.saveAs(action == QLatin1String("save as over") ? file : elsewhere);
+        } else {
+            outcome = document.save(store::SaveProgress());
+        }
         if (!refusal.isEmpty()) {
-            QVERIFY2(outcome.message.startsWith(refusal), qPrintable(outcome.message));
-            QCOMPARE(database.bytes(), before);
-            QVERIFY(!document.undoStack().isClean());
-            QCOMPARE(everyPhrase(pergs), shown);
+            QVERIFY2(outcome.message.contains(refusal), qPrintable(outcome.message));
+            QCOMPARE(database.bytes(), written);
+            QVERIFY(!QFile::exists(elsewhere));
+            QCOMPARE(QDir(database.dir()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kivo.mdb"});
+            if (action != QLatin1String("export"))
+                QVERIFY(!document.undoStack().isClean());
             return;
         }
-        QVERIFY2(outcome.kind == PhraseDocument::SaveOutcome::Kind::Saved, qPrintable(outcome.message));
-        QCOMPARE(storedQuestions(file), expectedQuestions(expected, stored));
+        QVERIFY2(outcome.kind == PhraseDocument::SaveOutcome::Kind::Saved ||
+                     outcome.kind == PhraseDocument::SaveOutcome::Kind::Merged,
+                 qPrintable(outcome.message));
+        QCOMPARE(storedQuestions(file), expectedQuestions(expected, before));
         QCOMPARE(test::columnOf(file, QStringLiteral("SELECT hex(Resp) FROM Resps ORDER BY rowid")), answers);
         QCOMPARE(test::columnOf(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        if (outcome.kind == PhraseDocument::SaveOutcome::Kind::Merged)
+            return;
         // The list read afresh is the list read on from where the editor stopped, and a save with
         // nothing new writes nothing.
-        QCOMPARE(everyPhrase(PhraseDocument(file, pageSize).model(PhraseTable::Pergs)), everyPhrase(pergs));
+        PhraseDocument reopened(file, pageSize);
+        QCOMPARE(everyRow(reopened.model(PhraseTable::Pergs)), everyRow(pergs));
         const QByteArray saved = database.bytes();
         QCOMPARE(document.save(), std::nullopt);
         QCOMPARE(database.bytes(), saved);
         // The layout the save left holds the next edits as well.
         document.insertAfter(pergs, -1, {"depois"});
         QCOMPARE(document.save(), std::nullopt);
-        QCOMPARE(storedQuestions(file), expectedQuestions(QStringList{"depois"} + expected, stored));
+        QCOMPARE(storedQuestions(file), expectedQuestions(QStringList{"depois"} + expected, before));
+    }
+
+    void merges_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QStringList>("mine");
+        QTest::addColumn<QStringList>("theirs");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("clashes");
+
+        const QString five = questions(Five);
+        const QString fifty = runOfQuestions("1", 50);
+        QStringList fiftyTexts;
+        for (int i = 0; i < 50; ++i)
+            fiftyTexts.append(QStringLiteral("p%1").arg(i));
+        // Forty questions with gaps between their rowids, which a VACUUM closes.
+        const QString gaps = runOfQuestions("1", 40) + "DELETE FROM Pergs WHERE rowid % 7 = 0;";
+        QStringList gapTexts;
+        for (int i = 0; i < 40; ++i) {
+            if ((i + 1) % 7 != 0)
+                gapTexts.append(QStringLiteral("p%1").arg(i));
+        }
+
+        QTest::newRow("another editor inserted after a row, which moved rowids; a removal here")
+            << five << 256 << QStringList{"remove 3"} << QStringList{"editor insert 1 de B"}
+            << QStringList{"um", "dois", "de B", "três", "cinco"} << 0;
+        QTest::newRow("both inserted after the same row")
+            << five << 256 << QStringList{"insert 1 de A"} << QStringList{"editor insert 1 de B"}
+            << QStringList{"um", "dois", "de A", "de B", "três", "quatro", "cinco"} << 1;
+        QTest::newRow("both edited the same question")
+            << five << 256 << QStringList{"edit 1 Dois [A]"}
+            << QStringList{"sql UPDATE Pergs SET Perg = 'Dois [B]' WHERE rowid = 2"}
+            << QStringList{"um", "Dois [A]", "Dois [B]", "três", "quatro", "cinco"} << 1;
+        QTest::newRow("the other program removed the question edited here")
+            << five << 256 << QStringList{"edit 1 Dois [A]"} << QStringList{"sql DELETE FROM Pergs WHERE rowid = 2"}
+            << QStringList{"um", "Dois [A]", "três", "quatro", "cinco"} << 1;
+        QTest::newRow("the other program edited the question removed here")
+            << five << 256 << QStringList{"remove 1"}
+            << QStringList{"sql UPDATE Pergs SET Perg = 'Dois [B]' WHERE rowid = 2"}
+            << QStringList{"um", "Dois [B]", "três", "quatro", "cinco"} << 1;
+        QTest::newRow("edits apart, a move here and an edit there")
+            << five << 256 << QStringList{"down 0"}
+            << QStringList{"sql UPDATE Pergs SET Perg = 'Cinco [B]' WHERE rowid = 5"}
+            << QStringList{"dois", "um", "três", "quatro", "Cinco [B]"} << 0;
+        QTest::newRow("every rowid moved by the other program, found by the phrases")
+            << five << 256 << QStringList{"edit 2 Três [A]", "remove 4"}
+            << QStringList{"sql UPDATE Pergs SET rowid = rowid + 1000"}
+            << QStringList{"um", "dois", "Três [A]", "quatro"} << 0;
+        QTest::newRow("a VACUUM after Ctrl+End, the last question removed here")
+            << gaps << 5 << QStringList{"end", "remove 34"} << QStringList{"vacuum"} << gapTexts.mid(0, 34) << 0;
+        QTest::newRow("rows never read, another editor's insert at the top, the last question removed here")
+            << fifty << 10 << QStringList{"end", "remove 49"} << QStringList{"editor insert -1 topo"}
+            << QStringList{"topo"} + fiftyTexts.mid(0, 49) << 0;
+        QTest::newRow("rows never reached, the other program's rows added at the end, an insert at the top here")
+            << fifty << 10 << QStringList{"insert -1 A"}
+            << QStringList{"sql INSERT INTO Pergs(Perg) VALUES ('B1'), ('B2')"}
+            << QStringList{"A"} + fiftyTexts + QStringList{"B1", "B2"} << 0;
+        QTest::newRow("both edited the question before one too long to read, which stays")
+            << five + "UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 3;" << 256
+            << QStringList{"edit 1 Dois [A]"} << QStringList{"sql UPDATE Pergs SET Perg = 'Dois [B]' WHERE rowid = 2"}
+            << QStringList{"um", "Dois [A]", "Dois [B]", "<longa>", "quatro", "cinco"} << 1;
+        QTest::newRow("the answers changed there, a question edited here")
+            << five << 256 << QStringList{"edit 0 Um [A]"}
+            << QStringList{"sql UPDATE Resps SET Resp = 'B' WHERE rowid = 1"}
+            << QStringList{"Um [A]", "dois", "três", "quatro", "cinco"} << 0;
+    }
+
+    // A file another program wrote takes the edits as they apply to it now: nothing that either
+    // side kept is lost, and where both changed a stretch, it is told.
+    void merges()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, pageSize);
+        QFETCH(QStringList, mine);
+        QFETCH(QStringList, theirs);
+        QFETCH(QStringList, expected);
+        QFETCH(int, clashes);
+        test::TempDatabase database(setup);
+        const QString file = database.file();
+        QTemporaryDir texts;
+        PhraseDocument document(file, pageSize);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        for (const QString& step : mine)
+            applyStep(document, pergs, step, texts);
+        for (const QString& step : theirs) {
+            bool written = false;
+            writeOutside(database, step, QString(), pageSize, written);
+            QVERIFY(written);
+        }
+        const QStringList answers = answersOf(file);
+        const QByteArray before = database.bytes();
+        const auto refused = document.save(store::SaveProgress());
+        QCOMPARE(refused.kind, PhraseDocument::SaveOutcome::Kind::ChangedElsewhere);
+        QCOMPARE(database.bytes(), before);
+        auto prepared = document.prepareMerge();
+        if (const auto* why = std::get_if<QString>(&prepared))
+            QFAIL(qPrintable(*why));
+        auto& merge = std::get<PhraseDocument::Merge>(prepared);
+        QCOMPARE(int(merge.pergs->clashes().size() + merge.resps->clashes().size()), clashes);
+        QCOMPARE(merge.clashes.isEmpty(), clashes == 0);
+        QVERIFY(merge.phrasesChanged);
+        QVERIFY2(!merge.clashes.contains(QStringLiteral("«»")), qPrintable(merge.clashes));
+        QCOMPARE(document.saveMerge(merge).kind, PhraseDocument::SaveOutcome::Kind::Merged);
+        expected.replaceInStrings(QStringLiteral("<longa>"), QString(100000, QLatin1Char('x')));
+        QCOMPARE(questionsOf(file), expected);
+        QCOMPARE(answersOf(file), answers);
+        QCOMPARE(test::columnOf(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    void otherColumns_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+
+        // The columns of DB Browser's "Add field", and a table whose rowid is a column of its own.
+        const QString added = questions(Five) + "ALTER TABLE Pergs ADD COLUMN Categoria TEXT DEFAULT 'nova'; "
+                                                "UPDATE Pergs SET Categoria = 'c' || rowid;";
+        const QString keyed = "DROP TABLE Pergs; CREATE TABLE Pergs (id INTEGER PRIMARY KEY, Perg TEXT, Categoria TEXT "
+                              "DEFAULT 'nova'); INSERT INTO Pergs VALUES (1, 'um', 'c1'), (2, 'dois', 'c2'), (3, "
+                              "'três', 'c3'), (4, 'quatro', 'c4'), (5, 'cinco', 'c5');";
+        const QStringList stored{"um|c1", "dois|c2", "três|c3", "quatro|c4", "cinco|c5"};
+        for (const auto& [name, table] : {std::pair{"added", added}, std::pair{"keyed", keyed}}) {
+            const auto row = [&](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(name, what)));
+            };
+            row("rows moved keep theirs") << table << QStringList{"down 0", "drag 4 1"}
+                                          << QStringList{"dois|c2", "cinco|c5", "um|c1", "três|c3", "quatro|c4"};
+            row("an edit keeps the row's") << table << QStringList{"edit 1 Dois!"}
+                                           << QStringList{"um|c1", "Dois!|c2", "três|c3", "quatro|c4", "cinco|c5"};
+            row("Ctrl+D copies them") << table << QStringList{"duplicate 1"}
+                                      << QStringList{"um|c1", "dois|c2", "dois|c2", "três|c3", "quatro|c4", "cinco|c5"};
+            row("an insert at the top moving every row takes the default")
+                << table << QStringList{"insert -1 novo", "insert -1 mais"}
+                << QStringList{"mais|nova", "novo|nova"} + stored;
+            row("a removal brought back after a save") << table << QStringList{"remove 1", "save", "undo"} << stored;
+            row("an edit undone after a save") << table << QStringList{"edit 2 X", "save", "undo"} << stored;
+            row("a cut pasted after a save") << table << QStringList{"cut 0", "save", "paste 2"}
+                                             << QStringList{"dois|c2", "três|c3", "quatro|c4", "um|c1", "cinco|c5"};
+        }
+    }
+
+    // Columns that a person added beside the phrases keep their values in every row the editor
+    // moves, edits, copies or brings back, and are told as the file opens.
+    void otherColumns()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        test::TempDatabase database(table);
+        QTemporaryDir texts;
+        PhraseDocument document(database.file(), 256);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QVERIFY(document.notice() && document.notice()->contains(QStringLiteral("Categoria")));
+        for (const QString& step : steps) {
+            if (step == QLatin1String("save"))
+                QCOMPARE(document.save(), std::nullopt);
+            else
+                applyStep(document, pergs, step, texts);
+        }
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(test::columnOf(database.file(),
+                                QStringLiteral("SELECT Perg || '|' || Categoria FROM Pergs ORDER BY rowid")),
+                 expected);
+        QCOMPARE(test::columnOf(database.file(), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
     }
 
     // Rounds of random edits, each saved and read again, over rows stored as BLOBs ("r0", "r1"...)
@@ -570,12 +885,13 @@ private slots:
     void cancelledSave()
     {
         QFETCH(int, answersGiven);
-        test::TempDatabase database(runOfQuestions("1", 3000));
+        test::TempDatabase database(runOfQuestions("1", 4000));
         const QByteArray before = database.bytes();
         PhraseDocument document(database.file(), 5000);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        // Every other row, so that each is a step of its own.
         QList<int> rows;
-        for (int row = 0; row < 2000; ++row)
+        for (int row = 0; row < 4000; row += 2)
             rows.append(row);
         document.remove(pergs, rows);
         QList<std::uint64_t> told;
@@ -592,8 +908,36 @@ private slots:
         QCOMPARE(database.bytes(), before);
         QVERIFY(!document.undoStack().isClean());
         QCOMPARE(document.save(), std::nullopt);
-        QCOMPARE(questionsOf(database.file()).first(), QStringLiteral("p2000"));
-        QCOMPARE(questionsOf(database.file()).size(), 1000);
+        QCOMPARE(questionsOf(database.file()).first(), QStringLiteral("p1"));
+        QCOMPARE(questionsOf(database.file()).size(), 2000);
+    }
+
+    void findProgress_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped at its first report") << true;
+        QTest::newRow("left to the end") << false;
+    }
+
+    // A search through rows not read yet tells how far it has come of the whole, and stops when
+    // told to, with no row placed.
+    void findProgress()
+    {
+        QFETCH(bool, stop);
+        test::TempDatabase database(runOfQuestions("1", 20000));
+        PhraseDocument document(database.file(), 10);
+        PhraseModel& pergs = document.model(PhraseTable::Pergs);
+        QList<qint64> told;
+        const int row = pergs.find(QStringLiteral("p19998"), -1, [&](qint64 done, qint64 total) {
+            told.append(done);
+            return !stop && total == 20000;
+        });
+        QVERIFY(!told.isEmpty());
+        QVERIFY(std::is_sorted(told.begin(), told.end()));
+        QCOMPARE(row, stop ? -1 : 19998);
+        QCOMPARE(pergs.rowCount(), stop ? 10 : 19999);
+        if (!stop)
+            QCOMPARE(pergs.phrase(19998), QStringLiteral("p19998"));
     }
 
     void lengths_data()
@@ -799,10 +1143,10 @@ private slots:
             << false << ""
             << "edit"
             << "falta a ordenação (collation) nenhuma";
-        QTest::newRow("an oversized question that the first page reaches")
+        QTest::newRow("an oversized question that the first page reaches, left where it is")
             << "UPDATE Pergs SET Perg = printf('%.*c', 1000000, 'x') WHERE rowid = 3;" << false << ""
             << "edit"
-            << "passa do limite";
+            << "";
         QTest::newRow("a file whose last page is damaged past the header") << test::ManyQuestions << true << ""
                                                                            << "edit"
                                                                            << "danificado";
@@ -937,35 +1281,53 @@ private slots:
         }
     }
 
-    // Read to the end, a row is read only once shown: one too long to read is told then, by its
-    // number, and nothing is saved into the file, not even an edit made before.
-    void aRowThatCannotBeReadOnceShown()
+    void aPhraseTooLongToRead_data()
     {
-        test::TempDatabase database(questions(Five) +
-                                    "UPDATE Pergs SET Perg = printf('%.*c', 100000, 'x') WHERE rowid = 4;");
-        const QByteArray before = database.bytes();
-        PhraseDocument document(database.file(), 2);
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("toTheEnd");
+        QTest::newRow("past the phrase limit, read a page at a time") << 100000 << false;
+        QTest::newRow("past the phrase limit, after Ctrl+End") << 100000 << true;
+        QTest::newRow("past what the engine loads, after Ctrl+End") << 1000000 << true;
+    }
+
+    // A phrase too long to read shows in its place as such, cannot be edited or exported, keeps its
+    // bytes through the saves of the others, and goes when removed.
+    void aPhraseTooLongToRead()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, toTheEnd);
+        test::TempDatabase database(
+            questions(Five) +
+            QStringLiteral("UPDATE Pergs SET Perg = printf('%.*c', %1, 'x') WHERE rowid = 4;").arg(bytes));
+        const QString file = database.file();
+        const QStringList stored = storedQuestions(file);
+        PhraseDocument document(file, 2);
         PhraseModel& pergs = document.model(PhraseTable::Pergs);
-        QSignalSpy refused(&pergs, &PhraseModel::refused);
-        pergs.readToEnd();
+        if (toTheEnd)
+            pergs.readToEnd();
+        while (pergs.canFetchMore({}))
+            pergs.fetchMore({});
         QCOMPARE(pergs.rowCount(), 5);
-        QVERIFY(pergs.damage().isEmpty());
-        // Moving the last row up reads both rows it swaps, the fourth, too long, among them.
+        // Moving the last row up reads both rows it swaps.
         QVERIFY(document.move(pergs, {4}, -1));
-        QCOMPARE(pergs.data(pergs.index(4, 0)).toString(), QString());
         QCOMPARE(pergs.phrase(3), QStringLiteral("cinco"));
-        QVERIFY2(pergs.damage().startsWith(QStringLiteral("A pergunta 4 não pode ser lida. ")),
-                 qPrintable(pergs.damage()));
-        QVERIFY(pergs.damage().contains(QStringLiteral("passa do limite")));
-        // The rows of the file before it are those counted as read.
-        QCOMPARE(pergs.readCount(), 3);
-        QCOMPARE(pergs.fileCount(), 5);
-        QCOMPARE(refused.size(), 0);
-        QTRY_COMPARE(refused.size(), 1);
-        QCOMPARE(refused[0][0].toString(), pergs.damage());
-        const auto saving = document.save();
-        QVERIFY(saving && saving->startsWith(QStringLiteral("Nada foi salvo: ")));
-        QCOMPARE(database.bytes(), before);
+        QVERIFY(pergs.isTooLong(4));
+        QVERIFY(pergs.data(pergs.index(4, 0)).toString().startsWith(QStringLiteral("(frase longa demais")));
+        QCOMPARE(pergs.data(pergs.index(4, PhraseModel::LengthColumn)), QVariant());
+        QVERIFY(!(pergs.flags(pergs.index(4, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!pergs.setData(pergs.index(4, 0), QStringLiteral("curta")));
+        QVERIFY(pergs.damage().isEmpty());
+        QCOMPARE(pergs.readCount(), 5);
+        QTemporaryDir dir;
+        const auto exported = document.exportTo(pergs, dir.filePath(QStringLiteral("perguntas.txt")));
+        QVERIFY(exported && exported->startsWith(QStringLiteral("A pergunta 5 é longa demais")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("perguntas.txt"))));
+
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(storedQuestions(file), (QStringList{stored[0], stored[1], stored[2], stored[4], stored[3]}));
+        document.remove(pergs, {4});
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(storedQuestions(file), (QStringList{stored[0], stored[1], stored[2], stored[4]}));
     }
 
     void longPhrases()
@@ -1166,8 +1528,21 @@ private slots:
         QCOMPARE(test::columnOf(copy, QStringLiteral("SELECT count(*) FROM Config")), QStringList{"1"});
         QCOMPARE(database.bytes(), before);
         // The copy is a phrase file like any other.
-        PhraseDocument reopened(copy);
-        QCOMPARE(reopened.model(PhraseTable::Pergs).phrase(0), QStringLiteral("zero"));
+        {
+            PhraseDocument reopened(copy);
+            QCOMPARE(reopened.model(PhraseTable::Pergs).phrase(0), QStringLiteral("zero"));
+        }
+        // The editor goes on with the copy, its history kept: an edit undone comes back into the copy
+        // as it was stored, and the file of before stays as it was.
+        QCOMPARE(document.file(), copy);
+        QVERIFY(document.undoStack().isClean());
+        QVERIFY(document.undoStack().canUndo());
+        document.undoStack().undo();
+        document.undoStack().undo();
+        QCOMPARE(document.save(), std::nullopt);
+        QCOMPARE(test::columnOf(copy, QStringLiteral("SELECT quote(Perg) FROM Pergs ORDER BY rowid")),
+                 (QStringList{"X'00FF00'", "'Voc\xea?'", "'três'", "NULL", "'cinco'", "'seis'"}));
+        QCOMPARE(database.bytes(), before);
     }
 
     void saveAsRefusals_data()
@@ -1204,6 +1579,8 @@ private slots:
         const auto answer = document.saveAs(copy);
         QCOMPARE(answer.kind, PhraseDocument::SaveOutcome::Kind::Refused);
         QVERIFY2(answer.message.contains(refusal), qPrintable(answer.message));
+        // The file the person named, never the one made beside it on the way.
+        QVERIFY2(!answer.message.contains(QStringLiteral(".Nova.mdb-")), qPrintable(answer.message));
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         QVERIFY(!document.undoStack().isClean());
