@@ -62,7 +62,7 @@ bool InsertPhrases::insertsOneEmptyRow() const
 void InsertPhrases::redo()
 {
     // The rows stay with the command too, for the next redo.
-    model.insertRows(row, rows);
+    model.placeRows(row, rows);
 }
 
 RemovePhrases::RemovePhrases(PhraseModel& model, std::vector<RowRun> runs, const QString& name)
@@ -73,7 +73,7 @@ RemovePhrases::RemovePhrases(PhraseModel& model, std::vector<RowRun> runs, const
 void RemovePhrases::undo()
 {
     for (std::size_t i = 0; i < runs.size(); ++i)
-        model.insertRows(runs[i].first, std::move(removed[i]));
+        model.placeRows(runs[i].first, std::move(removed[i]));
     removed.clear();
 }
 
@@ -121,7 +121,7 @@ void MoveRowsTo::redo()
     for (auto& run : taken)
         moving.insert(moving.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
     count = static_cast<int>(moving.size());
-    model.insertRows(placed, std::move(moving));
+    model.placeRows(placed, std::move(moving));
 }
 
 void MoveRowsTo::undo()
@@ -129,8 +129,8 @@ void MoveRowsTo::undo()
     std::vector<PhraseModel::Row> moved = model.takeRows(placed, count);
     auto next = moved.begin();
     for (const RowRun& run : runs) {
-        model.insertRows(run.first, std::vector<PhraseModel::Row>(std::make_move_iterator(next),
-                                                                  std::make_move_iterator(next + run.count)));
+        model.placeRows(run.first, std::vector<PhraseModel::Row>(std::make_move_iterator(next),
+                                                                 std::make_move_iterator(next + run.count)));
         next += run.count;
     }
 }

@@ -400,9 +400,9 @@ QTableView* EditorWindow::currentView() const
     return views[static_cast<std::size_t>(std::max(tabs->currentIndex(), 0))];
 }
 
-PhraseModel* EditorWindow::currentModel() const
+PhraseModel& EditorWindow::currentModel() const
 {
-    return open ? &open->model(Tables[static_cast<std::size_t>(std::max(tabs->currentIndex(), 0))]) : nullptr;
+    return open->model(Tables[static_cast<std::size_t>(std::max(tabs->currentIndex(), 0))]);
 }
 
 QList<int> EditorWindow::selectedRows() const
@@ -605,7 +605,7 @@ void EditorWindow::importTriggered()
         progress->advance(0, 1);
         report = [bar = progress.get()](qint64 done, qint64 total) { return bar->advance(done, total); };
     }
-    const auto imported = open->importAfter(*currentModel(), currentRow(), path, report);
+    const auto imported = open->importAfter(currentModel(), currentRow(), path, report);
     progress.reset();
     if (imported.refusal) {
         dialogs.tell(this, *imported.refusal);
@@ -624,19 +624,19 @@ void EditorWindow::importTriggered()
 void EditorWindow::exportTriggered()
 {
     finishEditing();
-    const QString name = currentModel()->table() == store::PhraseTable::Pergs ? QStringLiteral("perguntas.txt")
-                                                                              : QStringLiteral("respostas.txt");
+    const QString name = currentModel().table() == store::PhraseTable::Pergs ? QStringLiteral("perguntas.txt")
+                                                                             : QStringLiteral("respostas.txt");
     const QString path = dialogs.textFileToExport(this, QFileInfo(open->file()).absoluteDir().filePath(name));
     if (path.isEmpty())
         return;
-    if (const auto refusal = open->exportTo(*currentModel(), path))
+    if (const auto refusal = open->exportTo(currentModel(), path))
         dialogs.tell(this, *refusal);
 }
 
 void EditorWindow::insertTriggered()
 {
     finishEditing();
-    PhraseModel& model = *currentModel();
+    PhraseModel& model = currentModel();
     const int row = currentRow() + 1;
     open->insertEmptyAfter(model, row - 1);
     currentView()->edit(model.index(row, PhraseModel::PhraseColumn));
@@ -645,7 +645,7 @@ void EditorWindow::insertTriggered()
 void EditorWindow::removeTriggered()
 {
     finishEditing();
-    open->remove(*currentModel(), selectedRows());
+    open->remove(currentModel(), selectedRows());
 }
 
 void EditorWindow::upTriggered()
@@ -661,32 +661,32 @@ void EditorWindow::downTriggered()
 void EditorWindow::moveSelection(int by)
 {
     finishEditing();
-    open->move(*currentModel(), selectedRows(), by);
+    open->move(currentModel(), selectedRows(), by);
 }
 
 void EditorWindow::cutTriggered()
 {
     finishEditing();
-    open->cut(*currentModel(), selectedRows());
+    open->cut(currentModel(), selectedRows());
 }
 
 void EditorWindow::copyTriggered()
 {
     finishEditing();
-    open->copy(*currentModel(), selectedRows());
+    open->copy(currentModel(), selectedRows());
 }
 
 void EditorWindow::pasteTriggered()
 {
     finishEditing();
-    if (const auto refusal = open->pasteAfter(*currentModel(), currentRow()))
+    if (const auto refusal = open->pasteAfter(currentModel(), currentRow()))
         dialogs.tell(this, *refusal);
 }
 
 void EditorWindow::duplicateTriggered()
 {
     finishEditing();
-    open->duplicate(*currentModel(), selectedRows());
+    open->duplicate(currentModel(), selectedRows());
 }
 
 void EditorWindow::undoTriggered()
@@ -782,7 +782,7 @@ void EditorWindow::findNextTriggered()
 
 void EditorWindow::findFrom(int after)
 {
-    PhraseModel& model = *currentModel();
+    PhraseModel& model = currentModel();
     auto progress = progressFor(QStringLiteral("Localizando \"%1\"...").arg(searched));
     bool stopped = false;
     const int row = model.find(searched, after, [&](qint64 done, qint64 total) {

@@ -40,7 +40,8 @@ private:
     QAction* addMenuAction(QMenu* menu, const QString& name, const QString& text, const QList<QKeySequence>& keys,
                            void (EditorWindow::*handler)());
     QTableView* currentView() const;
-    PhraseModel* currentModel() const;
+    // Only while a file is open, as the actions that use it are.
+    PhraseModel& currentModel() const;
     QList<int> selectedRows() const;
     int currentRow() const;
     // An edit still open in a cell is committed before anything else happens.

@@ -141,7 +141,8 @@ public:
     {
         decoded.resize(static_cast<qsizetype>(utf8.size()));
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QChar* end = decoder.appendToBuffer(decoded.data(), QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        const QChar* end =
+            decoder.appendToBuffer(decoded.data(), QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
         decoded.resize(end - decoded.constData());
         return holds(QStringView(decoded));
     }
@@ -166,7 +167,8 @@ PhraseModel::PhraseModel(store::PhraseList& list, store::PhraseTable table, QUnd
     : QAbstractTableModel(parent), list(list), which(table), undo(undo),
       pageSize(static_cast<std::size_t>(std::max(pageSize, 1))), storedCount(list.count(table))
 {
-    fetchMore({});
+    if (moreToRead())
+        readMore(this->pageSize);
 }
 
 int PhraseModel::rowCount(const QModelIndex& parent) const
@@ -259,7 +261,7 @@ bool PhraseModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 bool PhraseModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !allRead && readFailure.isEmpty() && changedMessage.isEmpty() && !list.busy();
+    return !parent.isValid() && moreToRead();
 }
 
 void PhraseModel::fetchMore(const QModelIndex& parent)
@@ -268,9 +270,14 @@ void PhraseModel::fetchMore(const QModelIndex& parent)
         readMore(pageSize);
 }
 
+bool PhraseModel::moreToRead() const
+{
+    return !allRead && readFailure.isEmpty() && changedMessage.isEmpty() && !list.busy();
+}
+
 void PhraseModel::readToEnd()
 {
-    if (!canFetchMore({}))
+    if (!moreToRead())
         return;
     const std::size_t known = readRowids.size();
     readRowids.reserve(std::max(known, static_cast<std::size_t>(std::max<qint64>(storedCount, 0))));
@@ -283,7 +290,7 @@ void PhraseModel::readToEnd()
     } catch (const store::StoreError&) {
         // A page that cannot be read: read up to it a page at a time, which tells of it.
         readRowids.resize(known);
-        while (canFetchMore({}))
+        while (moreToRead())
             readMore(pageSize);
         return;
     }
@@ -482,7 +489,7 @@ int PhraseModel::find(const QString& text, int after, const SearchProgress& prog
     if (const int found = within(std::max(after + 1, 0), count); found != -1)
         return std::max(found, -1);
     // The rows not read yet are looked through a page at a time, and read only up to a match.
-    if (canFetchMore({})) {
+    if (moreToRead()) {
         constexpr std::size_t SearchPage = 4096;
         std::optional<std::int64_t> last = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
         // The places of the rows passed, kept to be placed, not read again, once a row has the text.
@@ -572,7 +579,7 @@ void PhraseModel::setRow(int row, Row value)
     emit edited(row, 1);
 }
 
-void PhraseModel::insertRows(int row, std::vector<Row> added)
+void PhraseModel::placeRows(int row, std::vector<Row> added)
 {
     if (added.empty())
         return;

@@ -137,7 +137,7 @@ public:
 
     // The edits themselves, done and undone by the commands of the undo stack.
     void setRow(int row, Row value);
-    void insertRows(int row, std::vector<Row> added);
+    void placeRows(int row, std::vector<Row> added);
     std::vector<Row> takeRows(int row, int count);
     // Moves the rows first .. first + count - 1 one place up (by -1) or down (by 1).
     void shiftRows(int first, int count, int by);
@@ -168,6 +168,8 @@ signals:
     void changedOutside(const QString& message);
 
 private:
+    // While rows of the file wait to be read and reading them is safe.
+    bool moreToRead() const;
     // Reads up to `limit` rows more.
     void readMore(std::size_t limit);
     // Places, unread, the rows of the slots from `known` on.

@@ -26,7 +26,9 @@ namespace {
 std::string detailsLine(std::string engine)
 {
     std::replace(engine.begin(), engine.end(), '\n', ' ');
-    return "\n" + std::string(DetailsLine) + engine;
+    std::string line = "\n";
+    line.append(DetailsLine).append(engine);
+    return line;
 }
 
 const std::string PhraseFileName = "Kivo.mdb";
@@ -655,7 +657,7 @@ int Connection::progress(void* connection)
 
 std::string Connection::where() const
 {
-    return "\"" + utf8(shown) + "\"";
+    return '"' + utf8(shown) + '"';
 }
 
 std::string Connection::message(int rc) const

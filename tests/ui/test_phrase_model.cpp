@@ -747,7 +747,9 @@ private slots:
                               "DEFAULT 'nova'); INSERT INTO Pergs VALUES (1, 'um', 'c1'), (2, 'dois', 'c2'), (3, "
                               "'três', 'c3'), (4, 'quatro', 'c4'), (5, 'cinco', 'c5');";
         const QStringList stored{"um|c1", "dois|c2", "três|c3", "quatro|c4", "cinco|c5"};
-        for (const auto& [name, table] : {std::pair{"added", added}, std::pair{"keyed", keyed}}) {
+        for (const auto& file : {std::pair{"added", added}, std::pair{"keyed", keyed}}) {
+            const char* name = file.first;
+            const QString& table = file.second;
             const auto row = [&](const char* what) -> QTestData& {
                 return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(name, what)));
             };
