@@ -4,7 +4,7 @@
 #include "shell/FormManager.h"
 #include "shell/ScreenFonts.h"
 #include "windows/FormNames.h"
-#include "windows/Forms.h"
+#include "windows/Registration.h"
 #include "windows/credits/SystemInfo.h"
 
 int main(int argc, char** argv)

@@ -1,7 +1,7 @@
 #include "Application.h"
 
-#include "Fonts.h"
 #include "FormManager.h"
+#include "StandInFonts.h"
 #include "translations/QtTranslations.h"
 
 #include <QStyleFactory>

@@ -1,9 +1,9 @@
 #include "Controls.h"
 
 #include "Colors.h"
-#include "Fonts.h"
 #include "Form.h"
 #include "FormManager.h"
+#include "StandInFonts.h"
 #include "Twips.h"
 
 #include <QAbstractItemView>

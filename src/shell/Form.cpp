@@ -2,11 +2,11 @@
 
 #include "Colors.h"
 #include "Controls.h"
-#include "Fonts.h"
 #include "FormManager.h"
 #include "Headless.h"
 #include "Monitors.h"
 #include "Stage.h"
+#include "StandInFonts.h"
 #include "Twips.h"
 #include "WindowSystem.h"
 
@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kivo {
 
@@ -134,7 +135,6 @@ void Form::resizeEvent(QResizeEvent* event)
 {
     keepInPlace();
     QWidget::resizeEvent(event);
-    manager.handlers().run([this] { Form_Resize(); });
 }
 
 void Form::keepInPlace()
@@ -199,6 +199,12 @@ void Form::useFont(const QString& name, double points, bool bold)
 void Form::letPicture(LaterPicture later)
 {
     laterPicture = std::move(later);
+    update();
+}
+
+void Form::fillBoxes(std::vector<FilledBox> boxes)
+{
+    drawing = std::move(boxes);
     update();
 }
 
@@ -365,9 +371,15 @@ void Form::paintEvent(QPaintEvent* event)
         picture = twips::forScreen(laterPicture->take());
         laterPicture.reset();
     }
-    if (!picture.isNull()) {
+    if (!picture.isNull() || !drawing.empty()) {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, picture);
+        if (!picture.isNull())
+            painter.drawPixmap(0, 0, picture);
+        for (const FilledBox& box : drawing) {
+            const QRect rect(QPoint(twips::toPixels(box.x1), twips::toPixels(box.y1)),
+                             QPoint(twips::toPixels(box.x2), twips::toPixels(box.y2)));
+            painter.fillRect(rect, colors::resolve(box.color));
+        }
     }
     if (!painted) {
         painted = true;

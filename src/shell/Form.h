@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pictures.h"
+#include "LaterPicture.h"
 #include "Twips.h"
 
 #include <QElapsedTimer>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace kivo {
 
@@ -18,13 +19,22 @@ class CommandButton;
 class FormManager;
 class Stage;
 
+// A rectangle filled with one colour between two corners, in twips from the client area's top-left;
+// the pixels at both corners are filled.
+struct FilledBox {
+    std::int32_t x1, y1, x2, y2;
+    std::int32_t color;
+
+    bool operator==(const FilledBox&) const = default;
+};
+
 // A top-level window of the program. Its bounds in twips are its place on the screen and its outer
 // size; a maximised window's are the usable area of its monitor. A window whose place lies off
 // every monitor is shown on the nearest place of the monitor it mostly lies on. Load runs when it
 // is built, Activate whenever it becomes the program's active window (see FormManager), and
-// FirstPaint once its first paint is done, when the window is on the screen, and Resize whenever
-// its size changes; KeyDown, with the key preview on, for each key typed in the window. Its members
-// are named by the controls' rule (Controls.h).
+// FirstPaint once its first paint is done, when the window is on the screen; KeyDown, with the key
+// preview on, for each key typed in the window. Its members are named by the controls' rule
+// (Controls.h).
 class Form : public QWidget, public twips::Placed {
     Q_OBJECT
 public:
@@ -39,7 +49,6 @@ public:
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
     virtual void Form_FirstPaint() {}
-    virtual void Form_Resize() {}
     // `KeyCode` is the key as Qt names it (Qt::Key_Escape); set to 0, the key goes no further.
     virtual void Form_KeyDown(int& /*KeyCode*/) {}
 
@@ -53,6 +62,10 @@ public:
     void useFont(const QString& name, double points, bool bold = false);
     // Drawn unscaled at the client area's top-left corner, under every control.
     void letPicture(LaterPicture picture);
+    // Drawing on the window: the boxes filled in their order, over the picture and under every
+    // control. The window keeps them, whatever its size, for every repaint until the next call
+    // replaces them.
+    void fillBoxes(std::vector<FilledBox> boxes);
     // The window icon from the pictures: NAME.png at 32 pixels with NAME-16.png beside it.
     void letIcon(const QString& name);
     void letBorder(Border border, bool minButton, bool maxButton);
@@ -111,6 +124,7 @@ private:
     // Until the first paint takes it.
     std::optional<LaterPicture> laterPicture;
     QPixmap picture;
+    std::vector<FilledBox> drawing;
     bool startMaximized = false;
     bool showInTaskbar = true;
     // The frame a maximised window was last fitted with; a new one means fitting it again.

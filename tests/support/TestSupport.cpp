@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "shell/Form.h"
-#include "windows/Forms.h"
+#include "windows/Registration.h"
 
 #include <QTest>
 

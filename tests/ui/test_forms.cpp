@@ -651,6 +651,33 @@ private slots:
         QCOMPARE(expectedLeft, 431);
     }
 
+    void filledBoxesLieUnderTheControlsWhateverTheWindowsSize()
+    {
+        Runtime rt;
+        auto* a = static_cast<CountingForm*>(rt.forms.Show("A"));
+        QVERIFY(QTest::qWaitForWindowExposed(a));
+        const QColor bare = a->grab().toImage().pixelColor(1, 1);
+        a->fillBoxes({{0, 0, 1500, 1500, colors::rgb(255, 0, 0)}, {750, 750, 6000, 6000, colors::rgb(0, 0, 255)}});
+        auto at = [a](double x, double y) {
+            return a->grab().toImage().pixelColor(twips::toPixels(x), twips::toPixels(y));
+        };
+        QCOMPARE(at(375, 45), QColor(255, 0, 0));
+        // Both corners are filled, and a later box lies over an earlier one.
+        QCOMPARE(at(1500, 0), QColor(255, 0, 0));
+        QCOMPARE(at(1515, 0), bare);
+        QCOMPARE(at(1200, 1200), QColor(0, 0, 255));
+        const QPoint inBox(a->box->width() / 10, a->box->height() / 2);
+        QCOMPARE(a->grab().toImage().pixelColor(a->box->pos() + inBox), a->box->grab().toImage().pixelColor(inBox));
+        // Shrunk and grown again, the window is drawn whole from the boxes it keeps.
+        a->letBounds(0, 0, 1200, 900);
+        QCoreApplication::processEvents();
+        a->letBounds(0, 0, 4500, 3000);
+        QCoreApplication::processEvents();
+        QCOMPARE(at(4000, 2800), QColor(0, 0, 255));
+        a->fillBoxes({});
+        QCOMPARE(at(375, 45), bare);
+    }
+
     void visibleAndEnabledAreTheControlsOwnSettings()
     {
         Runtime rt;

@@ -482,9 +482,9 @@ private slots:
     void bandsFadeFromPureBlueToBlackTopDown()
     {
         const auto bands = backdrop::bands(10680, 6015);
-        QCOMPARE(bands.front(), (backdrop::Band{0, 0, 10680, 24, 0x00FF0000}));
+        QCOMPARE(bands.front(), (FilledBox{0, 0, 10680, 24, 0x00FF0000}));
         QCOMPARE(bands[127].color, 0x00800000);
-        QCOMPARE(bands.back(), (backdrop::Band{0, 255 * 24, 10680, 256 * 24, 0x00000000}));
+        QCOMPARE(bands.back(), (FilledBox{0, 255 * 24, 10680, 256 * 24, 0x00000000}));
         for (size_t k = 1; k < bands.size(); ++k) {
             QCOMPARE(bands[k].y1, bands[k - 1].y2);
             QCOMPARE(bands[k].color, bands[k - 1].color - 0x10000);

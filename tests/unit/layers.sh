@@ -2,12 +2,15 @@
 # Fails on an include that goes against the layers where the build cannot tell: a quoted include is
 # found beside the including file before any include root, so "../windows/..." in the shell, or
 # "editor/..." in src/main.cpp, would compile. Each include is resolved as the compiler finds it and
-# judged by where it lands.
-# Usage: tests/unit/layers.sh [SOURCE_ROOT]
+# judged by where it lands. Only the forms runtime and the phrase editor draw with Qt: nothing else
+# includes a painter or a widget header, or paints itself.
+# Usage: tests/unit/layers.sh SOURCE_ROOT QTWIDGETS_HEADERS, the folder of Qt Widgets' headers, which the
+# build passes.
 set -uo pipefail
 
 ROOT=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 SRC=$ROOT/src
+WIDGETS=${2:-}
 faults=0
 
 fault() {
@@ -75,12 +78,39 @@ while IFS= read -r -d '' file; do
         esac
         # Nothing outside the wizard includes it but the program's main and the registration.
         if [ "$(part_of "$target")" = windows/wizard ] && [ "$from" != windows/wizard ] &&
-            [ "$file" != "$SRC/main.cpp" ] && [ "$file" != "$SRC/windows/Forms.cpp" ]; then
-            fault "${file#"$ROOT"/}" "includes \"$included\": only main.cpp and windows/Forms.cpp include the wizard"
+            [ "$file" != "$SRC/main.cpp" ] && [ "$file" != "$SRC/windows/Registration.cpp" ]; then
+            fault "${file#"$ROOT"/}" "includes \"$included\": only main.cpp and windows/Registration.cpp include the wizard"
         elif ! permits "$from" "$target"; then
             fault "${file#"$ROOT"/}" "includes \"$included\": $from may not include $(part_of "$target")"
         fi
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+done < <(find "$SRC" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+
+# The windows draw through the runtime alone, and the store and the catalogue not at all.
+draws_with_qt() {
+    case $1 in
+        shell | editor) return 0 ;;
+        *) return 1 ;;
+    esac
+}
+
+if [ ! -f "$WIDGETS/QWidget" ]; then
+    fault tests/unit/layers.sh "no widget header at \"$WIDGETS\": give Qt Widgets' include folder"
+fi
+while IFS= read -r -d '' file; do
+    draws_with_qt "$(part_of "$file")" && continue
+    while IFS= read -r line; do
+        [[ $line =~ \<([^\>]*)\> ]] || continue
+        included=${BASH_REMATCH[1]}
+        if [[ ${included##*/} =~ ^[Qq][Pp]aint ]]; then
+            fault "${file#"$ROOT"/}" "includes <$included>: only the runtime paints"
+        elif [ -f "$WIDGETS/${included#QtWidgets/}" ]; then
+            fault "${file#"$ROOT"/}" "includes <$included>, a widget header: the runtime's controls serve"
+        fi
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$file")
+    while IFS= read -r hit; do
+        fault "${file#"$ROOT"/}" "paints itself (line ${hit%%:*}): draw through the runtime's form"
+    done < <(grep -nwE 'paintEvent|QPaintEvent' "$file")
 done < <(find "$SRC" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 
 # Includes of the other folders that resolve are judged above; these climb out wherever they are.
@@ -98,4 +128,4 @@ if [ "$faults" -gt 0 ]; then
     echo "layers: $faults fault(s) against the layers" >&2
     exit 1
 fi
-echo "layers: every include goes the way of the layers"
+echo "layers: every include goes the way of the layers, and only the runtime and the editor paint"

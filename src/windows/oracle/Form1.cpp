@@ -10,7 +10,8 @@ namespace kivo {
 
 namespace {
 
-QString q(const std::string& text)
+// The store's texts and messages, which it keeps in UTF-8.
+QString fromStore(const std::string& text)
 {
     return QString::fromStdString(text);
 }
@@ -24,7 +25,8 @@ QString goesOn()
 } // namespace
 
 Form1::Form1(FormManager& forms)
-    : Form(forms, Name), pcc(LaterPicture(QStringLiteral(":/images/flames.png"), LaterPicture::Start::Later), 1, 25)
+    : Form(forms, Name),
+      pcc(LaterPicture(QStringLiteral(":/images/flames.png"), LaterPicture::Start::Later), 1, FlameBoxes + 1)
 {
     // After the first font, judging and reading the file is the longest step of start-up, and it
     // needs nothing of the window: it runs meanwhile, or in Load where no thread can be had. What it
@@ -49,7 +51,7 @@ Form1::Form1(FormManager& forms)
     // A long answer, or one typed without spaces, still shows whole.
     lblResp->letFitCaption(true);
 
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < FlameBoxes; ++i) {
         PCT[i] = place<PictureBox>(this, QStringLiteral("PCT[%1]").arg(i), 120 + 240 * i, 4035, 300, 850);
         PCT[i]->letVisible(false);
     }
@@ -109,13 +111,14 @@ void Form1::Form_FirstPaint()
         [this](const auto& damage) {
             if (damage) {
                 const QString text =
-                    q(*damage) + QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as frases "
-                                                "que consegue ler.");
+                    fromStore(*damage) +
+                    QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as frases "
+                                   "que consegue ler.");
                 runLater(0, [this, text] { tellDamage(text); });
             }
         },
         [this](const std::string& phrases) {
-            const QString text = q(phrases) + goesOn();
+            const QString text = fromStore(phrases) + goesOn();
             runLater(0, [this, text] { tellDamage(text); });
         });
 }
@@ -138,12 +141,12 @@ void Form1::advanceWithWrap(store::Dynaset& cursor)
     try {
         store::advanceWithWrap(cursor);
     } catch (const store::RowError& error) {
-        tellDamage(q(error.what()) + goesOn());
+        tellDamage(fromStore(error.what()) + goesOn());
         cursor.MoveFirst();
         return;
     }
     if (const auto& passed = cursor.passedOver())
-        tellDamage(q(*passed) + goesOn());
+        tellDamage(fromStore(*passed) + goesOn());
 }
 
 Form1::PhraseFile Form1::firstRecords(store::Database database)
@@ -176,7 +179,7 @@ void Form1::Form_Activate()
         rsConfig->MoveFirst();
     } catch (const store::RowError& error) {
         rsConfig.reset();
-        tellDamage(q(error.what()) + QStringLiteral("\nA janela fica com a aparência que tem."));
+        tellDamage(fromStore(error.what()) + QStringLiteral("\nA janela fica com a aparência que tem."));
         return;
     } catch (const store::StoreError&) {
         // The row was there at start-up; if it went away since, the window keeps the look it has.
@@ -185,17 +188,17 @@ void Form1::Form_Activate()
     }
     const store::AppearanceRead look = store::readAppearance(*rsConfig);
     if (look.lbl1font)
-        lbl->letFontName(q(*look.lbl1font));
+        lbl->letFontName(fromStore(*look.lbl1font));
     if (look.lbl1caption)
-        lbl->letCaption(q(*look.lbl1caption));
+        lbl->letCaption(fromStore(*look.lbl1caption));
     if (look.lbl1cor)
         lbl->letForeColor(*look.lbl1cor);
     if (look.txtFont)
-        TxtP->letFontName(q(*look.txtFont));
+        TxtP->letFontName(fromStore(*look.txtFont));
     if (look.txtCor)
         TxtP->letForeColor(*look.txtCor);
     if (look.cmdCaption)
-        cmdPerg->letCaption(q(*look.cmdCaption));
+        cmdPerg->letCaption(fromStore(*look.cmdCaption));
     if (look.lbl1sublinhado)
         lbl->letFontUnderline(*look.lbl1sublinhado);
     if (look.lbl1bold)
@@ -210,7 +213,7 @@ void Form1::Form_Activate()
 
 QString Form1::textOf(const store::Value& value)
 {
-    return q(value.toText().value_or(std::string()));
+    return fromStore(value.toText().value_or(std::string()));
 }
 
 void Form1::readCurrentQuestion()

@@ -30,7 +30,10 @@ public:
     void Form_FirstPaint() override;
     void Form_KeyDown(int& KeyCode) override;
 
-    std::array<PictureBox*, 24> PCT{};
+    // The strip was cut into 25 cells for 24 boxes: cell i shows in box i, and the last cell in none.
+    static constexpr int FlameBoxes = 24;
+
+    std::array<PictureBox*, FlameBoxes> PCT{};
     Timer* tmr;
     CommandButton* cmdPerg;
     TextBox* TxtP;

@@ -25,8 +25,8 @@ void Form1::tmr_Timer()
     if (revelando) {
         img[0]->letVisible(true);
         img[0]->letTop(img[0]->getTop() + 20);
-        if (indChama == 24) {
-            indChama = 23;
+        if (indChama == FlameBoxes) {
+            indChama = FlameBoxes - 1;
             revelando = false;
             return;
         }

@@ -4,8 +4,6 @@
 #include "shell/Form.h"
 #include "windows/FormNames.h"
 
-#include <QPixmap>
-
 namespace kivo {
 
 // The configuration wizard: four pages drawn as frames lying on one another, with previews of the
@@ -20,7 +18,6 @@ public:
 
     void Form_Load() override;
     void Form_Activate() override;
-    void Form_Resize() override;
 
     kivo::Label* Label1;
 
@@ -78,18 +75,13 @@ public:
     void cmdsim_Click();
     void cmdNao_Click();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
+    // Draws the backdrop on the window's surface, which keeps it through every repaint.
     void PintaFundo();
     // The colour chooser's answer becomes the preview's text colour; a cancel keeps the colour.
     void chooseForeColor(Control& preview);
     // Closes the wizard and shows the credits window.
     void closeForCredits();
-
-    // What PintaFundo painted, shown by every repaint so that it survives being covered.
-    QPixmap backdrop;
 
     // The previews' texts as Load copied them. "Sim" leaves a text still the same as the file holds
     // it: the oracle window shows texts trimmed and as UTF-8, not byte for byte as stored.

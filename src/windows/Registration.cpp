@@ -1,4 +1,4 @@
-#include "windows/Forms.h"
+#include "windows/Registration.h"
 
 #include "shell/FormManager.h"
 #include "windows/credits/frmAbout.h"

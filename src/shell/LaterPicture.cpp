@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "LaterPicture.h"
 
 #include <QImageReader>
 

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "StandInFonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>
