@@ -1,4 +1,5 @@
-# The two set-up commands of the README. Everything else is CMake's.
+# The two set-up commands of the README. Everything else is CMake's: each build folder is one of
+# CMakePresets.json's configurations, in the folder named here.
 BUILD ?= build
 SANITIZED ?= build-asan
 FUZZ ?= build-fuzz
@@ -18,7 +19,7 @@ test-deps:
 	@scripts/install-deps.sh test
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset default -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -37,15 +38,14 @@ tidy: test-deps build
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, where a leak fails
 # a test too.
 test-sanitized: test-deps
-	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_SANITIZE=ON
+	cmake --preset sanitized -B $(SANITIZED)
 	cmake --build $(SANITIZED) -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
 
 # The store's readers under libFuzzer, with the sanitizers, for a bounded time. Clang, for its
 # libFuzzer; only the library and the fuzzer are built with it.
 fuzz: test-deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF \
-	    -DKIVO_SANITIZE=ON -DKIVO_FUZZ=ON
+	cmake --preset fuzz -B $(FUZZ)
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_readers
 	mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
 	cd $(FUZZ) && ./fuzz/fuzz_readers -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
@@ -53,7 +53,7 @@ fuzz: test-deps
 
 # Measured figures into docs/benchmarks.md; a missed target is reported, never a failure.
 bench: test-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON
+	cmake --preset bench -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 	@JOBS=$(JOBS) scripts/web.sh $(WEB)
 	KIVO_WEB=$(CURDIR)/$(WEB) bench/run.sh $(BUILD)

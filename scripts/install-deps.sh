@@ -4,8 +4,10 @@
 # the program, Clang for clang-tidy and the fuzzer, and valgrind, which counts the benchmarks'
 # instructions.
 # With `web`, what the browser's build and its road need: Emscripten, the tools that unpack and make
-# Debian's sources, and Chromium.
-# Usage: scripts/install-deps.sh [test|web]
+# Debian's sources, and Chromium; with `windows`, what the Windows build and its tests need: MinGW-w64,
+# wine, those tools, and the private display with the tools that look at it. Both also add Debian's
+# source indexes to apt's sources when none are there.
+# Usage: scripts/install-deps.sh [test|web|windows]
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-translations-l10n libgl-dev libsqlite3-dev libx11-dev
           libxcb1-dev fonts-liberation)
@@ -19,13 +21,28 @@ fi
 if [ "${1:-}" = web ]; then
     packages+=(emscripten dpkg-dev ninja-build tcl chromium nodejs)
 fi
+if [ "${1:-}" = windows ]; then
+    packages+=(mingw-w64 wine wine64 dpkg-dev ninja-build tcl zip unzip xvfb xauth xdotool imagemagick icoutils)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+updated=
+# apt-get source, which fetches the sources of the Windows and web builds' Qt and SQLite, needs the
+# source indexes of the mirror and suites the binaries come from.
+entry=/etc/apt/sources.list.d/kivo-deb-src.sources
+if { [ "${1:-}" = web ] || [ "${1:-}" = windows ]; } &&
+    ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "Adding Debian's source indexes (deb-src) to apt's sources: $entry"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$entry" >/dev/null
+    "${apt[@]}" update -qq
+    updated=1
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+[ -n "$updated" ] || "${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

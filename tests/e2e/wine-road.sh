@@ -5,9 +5,11 @@
 # oracle afterwards; the program's end; then the phrase editor on the same file, a question added,
 # moved to the top, text files of Windows' programs imported, and saved; and the loading window's
 # gauge. Before all that, what the zip holds: the guide and the programs' dressing.
-# Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE TEST_WIZARD
+# Usage: wine-road.sh ZIP ARTIFACTS_DIR XCLOSE TEST_WIZARD OBJDUMP NM
 zip=$1
 test_wizard=$4
+objdump=$5
+nm=$6
 source "$(dirname "$0")/lib.sh" /dev/null "" "$2" "$3"
 
 # A wine prefix of its own, booted on this display: wine's desktop process serves every program of
@@ -32,9 +34,9 @@ cmp -s "$guide" "$(dirname "$0")/../../packaging/LEIA-ME.txt" || fail "the zip's
 [ "$(head -c 3 "$guide" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "LEIA-ME.txt does not start with the UTF-8 mark"
 [ "$(grep -c $'\r$' "$guide")" -eq "$(wc -l <"$guide")" ] || fail "LEIA-ME.txt has lines without Windows' line end"
 for exe in Kivo.exe kivo-frases.exe; do
-    [[ $(x86_64-w64-mingw32-objdump -p "$app/$exe") == *"(Windows GUI)"* ]] || fail "$exe is not a GUI program"
+    [[ $("$objdump" -p "$app/$exe") == *"(Windows GUI)"* ]] || fail "$exe is not a GUI program"
     [[ $(strings -e l "$app/$exe") == *Velmora* ]] || fail "$exe carries no version information"
-    [[ $(x86_64-w64-mingw32-nm "$app/$exe" 2>&1) == *"no symbols"* ]] || fail "$exe is not stripped"
+    [[ $("$nm" "$app/$exe" 2>&1) == *"no symbols"* ]] || fail "$exe is not stripped"
     [[ $(strings "$app/$exe") == *"<dpiAwareness"*PerMonitorV2* ]] || fail "$exe carries no manifest"
     wrestool -x --type=14 "$app/$exe" -o "$WORK/icon.ico"
     sizes=$(icotool -l "$WORK/icon.ico" | sed 's/.*--width=\([0-9]*\).*/\1/' | sort -n | xargs)
