@@ -65,7 +65,10 @@ public:
 // would be told stops the figure.
 class BenchDialogs : public editor::QtDialogs {
 public:
-    void tell(QWidget*, const QString& message) override { throw std::runtime_error(message.toStdString()); }
+    void tell(QWidget*, const editor::Message& message) override
+    {
+        throw std::runtime_error(message.text.toStdString());
+    }
     QString textToFind(QWidget*, const QString&) override { return findText; }
     QString phraseFileToSave(QWidget*, const QString&) override { return saveAs; }
 
@@ -127,7 +130,7 @@ double medianSaveMs(Editor& editor)
         editor.window->document()->move(editor.questions(), {0}, 1);
         const auto start = Clock::now();
         if (const auto refusal = editor.window->document()->save())
-            throw std::runtime_error(refusal->toStdString());
+            throw std::runtime_error(refusal->text.toStdString());
         ms.push_back(secondsSince(start) * 1e3);
     }
     return median(ms);
@@ -158,7 +161,7 @@ double medianInsertSaveMs(Editor& editor)
         const auto start = Clock::now();
         editor.window->document()->insertAfter(editor.questions(), -1, {QStringLiteral("Nova pergunta no topo")});
         if (const auto refusal = editor.window->document()->save())
-            throw std::runtime_error(refusal->toStdString());
+            throw std::runtime_error(refusal->text.toStdString());
         ms.push_back(secondsSince(start) * 1e3);
     }
     return median(ms);
@@ -377,7 +380,7 @@ int editorFigures(const QStringList& args)
         halving.window->document()->remove(halving.questions(), first);
         const auto start = Clock::now();
         if (const auto refusal = halving.window->document()->save())
-            throw std::runtime_error(refusal->toStdString());
+            throw std::runtime_error(refusal->text.toStdString());
         halves.push_back(secondsSince(start));
         halvedKiB = procField(QStringLiteral("status"), "VmRSS");
     }

@@ -1,7 +1,5 @@
 #include "EditorDialogs.h"
 
-#include "translations/MessageDetails.h"
-
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -17,11 +15,10 @@ const QString PhraseFiles = QStringLiteral("Frases do Kivo (*.mdb);;Todos os arq
 
 } // namespace
 
-void QtDialogs::tell(QWidget* parent, const QString& message)
+void QtDialogs::tell(QWidget* parent, const Message& message)
 {
-    const MessageParts parts = detailsApart(message);
-    QMessageBox box(QMessageBox::Warning, Title, parts.text, QMessageBox::NoButton, parent);
-    box.setDetailedText(parts.details);
+    QMessageBox box(QMessageBox::Warning, Title, message.text, QMessageBox::NoButton, parent);
+    box.setDetailedText(message.details);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
@@ -72,11 +69,10 @@ QString QtDialogs::textToFind(QWidget* parent, const QString& previous)
     return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
-EditorDialogs::Change QtDialogs::askAboutChange(QWidget* parent, const QString& message, const QString& clashes,
+EditorDialogs::Change QtDialogs::askAboutChange(QWidget* parent, const Message& message, const QString& clashes,
                                                 bool canMerge)
 {
-    const MessageParts parts = detailsApart(message);
-    QString text = parts.text;
+    QString text = message.text;
     if (canMerge)
         text += clashes.isEmpty()
                     ? QStringLiteral("\n\n\"Mesclar e salvar\" grava as suas alterações sobre o arquivo como ele está "
@@ -87,7 +83,7 @@ EditorDialogs::Change QtDialogs::askAboutChange(QWidget* parent, const QString& 
     text += QStringLiteral("\n\n\"Recarregar\" mostra o arquivo como ele está agora e descarta as alterações desta "
                            "janela.");
     QMessageBox box(QMessageBox::Warning, Title, text, QMessageBox::NoButton, parent);
-    box.setDetailedText(parts.details);
+    box.setDetailedText(message.details);
     QPushButton* merge =
         canMerge ? box.addButton(QStringLiteral("Mesclar e salvar"), QMessageBox::AcceptRole) : nullptr;
     QPushButton* reload = box.addButton(QStringLiteral("Recarregar"), QMessageBox::DestructiveRole);

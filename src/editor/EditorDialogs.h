@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Message.h"
+
 #include <QString>
 
 class QWidget;
@@ -14,7 +16,7 @@ public:
     enum class Change { Merge, Reload, Keep };
 
     virtual ~EditorDialogs() = default;
-    virtual void tell(QWidget* parent, const QString& message) = 0;
+    virtual void tell(QWidget* parent, const Message& message) = 0;
     // Unsaved changes are about to be lost.
     virtual Choice askToSave(QWidget* parent) = 0;
     // A file's name, or "" when the person gave up.
@@ -27,20 +29,20 @@ public:
     // Another program wrote the file, as `message` tells. Merging applies the edits onto the file
     // as it is now, where `clashes` tells, in words, where they meet the other program's; empty
     // when they do not. Without `canMerge`, only reading the file again or keeping the edits.
-    virtual Change askAboutChange(QWidget* parent, const QString& message, const QString& clashes, bool canMerge) = 0;
+    virtual Change askAboutChange(QWidget* parent, const Message& message, const QString& clashes, bool canMerge) = 0;
 };
 
 // Qt's own dialogs, in Portuguese.
 class QtDialogs : public EditorDialogs {
 public:
-    void tell(QWidget* parent, const QString& message) override;
+    void tell(QWidget* parent, const Message& message) override;
     Choice askToSave(QWidget* parent) override;
     QString phraseFileToOpen(QWidget* parent, const QString& folder) override;
     QString textFileToImport(QWidget* parent, const QString& folder) override;
     QString textFileToExport(QWidget* parent, const QString& suggestion) override;
     QString phraseFileToSave(QWidget* parent, const QString& suggestion) override;
     QString textToFind(QWidget* parent, const QString& previous) override;
-    Change askAboutChange(QWidget* parent, const QString& message, const QString& clashes, bool canMerge) override;
+    Change askAboutChange(QWidget* parent, const Message& message, const QString& clashes, bool canMerge) override;
 };
 
 } // namespace kivo::editor

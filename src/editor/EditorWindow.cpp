@@ -321,7 +321,7 @@ bool EditorWindow::openFile(const QString& path)
     try {
         document = std::make_unique<PhraseDocument>(path, pageSize);
     } catch (const store::StoreError& error) {
-        dialogs.tell(this, QString::fromStdString(error.what()));
+        dialogs.tell(this, messageOf(error));
         return false;
     }
     for (std::size_t i = 0; i < views.size(); ++i) {
@@ -337,17 +337,17 @@ bool EditorWindow::openFile(const QString& path)
         }
         connect(&model, &PhraseModel::edited, this,
                 [this, &model](int first, int count) { showRows(model, first, count); });
-        connect(&model, &PhraseModel::refused, this, [this](const QString& message) {
+        connect(&model, &PhraseModel::refused, this, [this](const Message& message) {
             dialogs.tell(this, message);
             updateState();
         });
         connect(&model, &PhraseModel::changedOutside, this,
-                [this](const QString& message) { settleOutsideChange(message); });
+                [this](const Message& message) { settleOutsideChange(message); });
         connect(&model, &QAbstractItemModel::rowsInserted, this, &EditorWindow::updateState);
         connect(&model, &QAbstractItemModel::rowsRemoved, this, &EditorWindow::updateState);
         // A first page that could not be read was refused before anyone listened.
-        if (!model.damage().isEmpty())
-            dialogs.tell(this, model.damage());
+        if (const Message damage = model.damage(); !damage.isEmpty())
+            dialogs.tell(this, damage);
         if (model.rowCount() > 0) {
             views[i]->setCurrentIndex(model.index(0, PhraseModel::PhraseColumn));
             views[i]->selectRow(0);
@@ -473,7 +473,7 @@ bool EditorWindow::saveInPlace()
     case Kind::Cancelled:
         return false;
     case Kind::ChangedElsewhere:
-        return settleOutsideChange(outcome.message, outcome.merge);
+        return settleOutsideChange(outcome.told(), outcome.merge);
     case Kind::Refused:
         tellRefusal(outcome);
         break;
@@ -481,20 +481,25 @@ bool EditorWindow::saveInPlace()
     return false;
 }
 
-bool EditorWindow::settleOutsideChange(const QString& message, std::shared_ptr<PhraseDocument::Merge> ready)
+bool EditorWindow::settleOutsideChange(const Message& message, std::shared_ptr<PhraseDocument::Merge> ready)
 {
     if (askingAboutChange || !open)
         return false;
     askingAboutChange = true;
     auto asked = qScopeGuard([this] { askingAboutChange = false; });
     finishEditing();
-    QString why = message;
+    Message why = message;
     if (!ready) {
         auto prepared = open->prepareMerge();
-        if (auto* made = std::get_if<PhraseDocument::Merge>(&prepared))
+        if (auto* made = std::get_if<PhraseDocument::Merge>(&prepared)) {
             ready = std::make_shared<PhraseDocument::Merge>(std::move(*made));
-        else
-            why += QStringLiteral("\nNão é possível mesclar: ") + std::get<QString>(prepared);
+        } else {
+            const Message& unmerged = std::get<Message>(prepared);
+            why.text += QStringLiteral("\nNão é possível mesclar: ") + unmerged.text;
+            if (!why.details.isEmpty() && !unmerged.details.isEmpty())
+                why.details += u'\n';
+            why.details += unmerged.details;
+        }
     }
     switch (dialogs.askAboutChange(this, why, ready ? ready->clashes : QString(), ready != nullptr)) {
     case EditorDialogs::Change::Merge: {
@@ -524,7 +529,7 @@ void EditorWindow::tellRefusal(const PhraseDocument::SaveOutcome& outcome)
 {
     if (outcome.model)
         showRows(*outcome.model, outcome.row, 1);
-    dialogs.tell(this, outcome.message);
+    dialogs.tell(this, outcome.told());
 }
 
 void EditorWindow::showRows(PhraseModel& model, int first, int count)
@@ -731,10 +736,10 @@ void EditorWindow::saveAsTriggered()
         rememberFile(open->file());
         updateState();
         if (!outcome.message.isEmpty())
-            dialogs.tell(this, outcome.message);
+            dialogs.tell(this, outcome.told());
         break;
     case Kind::ChangedElsewhere:
-        settleOutsideChange(outcome.message, outcome.merge);
+        settleOutsideChange(outcome.told(), outcome.merge);
         break;
     case Kind::Cancelled:
         break;

@@ -56,7 +56,7 @@ private:
     // Another program wrote the file, as `message` tells: offers to merge the edits onto it and
     // save, the merge worked out already or not, to read it again, or to keep the edits; true once
     // merged and saved.
-    bool settleOutsideChange(const QString& message, std::shared_ptr<PhraseDocument::Merge> merge = {});
+    bool settleOutsideChange(const Message& message, std::shared_ptr<PhraseDocument::Merge> merge = {});
     // A progress dialog that shows once a task has taken 0.4 s.
     std::unique_ptr<TaskProgress> progressFor(const QString& label);
     void showRows(PhraseModel& model, int first, int count);

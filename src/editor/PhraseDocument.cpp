@@ -263,7 +263,7 @@ PhraseDocument::Imported PhraseDocument::importAfter(PhraseModel& model, int row
     return imported;
 }
 
-std::optional<QString> PhraseDocument::exportTo(const PhraseModel& model, const QString& path) const
+std::optional<Message> PhraseDocument::exportTo(const PhraseModel& model, const QString& path) const
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
@@ -278,7 +278,7 @@ std::optional<QString> PhraseDocument::exportTo(const PhraseModel& model, const 
         });
     } catch (const store::StoreError& error) {
         out.cancelWriting();
-        return QString::fromStdString(error.what()) + QStringLiteral("\nNada foi exportado.");
+        return messageOf(error, {}, QStringLiteral("\nNada foi exportado."));
     }
     if (!out.commit())
         return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(path, out.errorString());
@@ -290,8 +290,10 @@ std::optional<PhraseDocument::SaveOutcome> PhraseDocument::refusal()
     using Kind = SaveOutcome::Kind;
     // Writing could only make a damaged file worse.
     for (const PhraseModel* model : {&pergs, &resps}) {
-        if (!model->damage().isEmpty())
-            return SaveOutcome{Kind::Refused, QStringLiteral("Nada foi salvo: %1").arg(model->damage())};
+        if (const Message damage = model->damage(); !damage.isEmpty())
+            return SaveOutcome{.kind = Kind::Refused,
+                               .message = QStringLiteral("Nada foi salvo: ") + damage.text,
+                               .details = damage.details};
     }
     // The oracle refuses a file whose first phrase it cannot read.
     for (PhraseModel* model : {&pergs, &resps}) {
@@ -319,6 +321,11 @@ std::optional<PhraseDocument::SaveOutcome> PhraseDocument::refusal()
 
 namespace {
 
+PhraseDocument::SaveOutcome outcomeOf(PhraseDocument::SaveOutcome::Kind kind, Message message)
+{
+    return {.kind = kind, .message = std::move(message.text), .details = std::move(message.details)};
+}
+
 // What a save by the store comes to: nothing once it is done, else why it is not.
 std::optional<PhraseDocument::SaveOutcome> attempt(const std::function<void()>& saving)
 {
@@ -326,13 +333,12 @@ std::optional<PhraseDocument::SaveOutcome> attempt(const std::function<void()>& 
     try {
         saving();
     } catch (const store::ChangedError& error) {
-        return PhraseDocument::SaveOutcome{Kind::ChangedElsewhere,
-                                           QString::fromStdString(error.what()) +
-                                               QStringLiteral(" Nada foi salvo, e as alterações continuam na janela.")};
+        return outcomeOf(Kind::ChangedElsewhere,
+                         messageOf(error, {}, QStringLiteral(" Nada foi salvo, e as alterações continuam na janela.")));
     } catch (const store::SaveCancelled& error) {
-        return PhraseDocument::SaveOutcome{Kind::Cancelled, QString::fromStdString(error.what())};
+        return outcomeOf(Kind::Cancelled, messageOf(error));
     } catch (const store::StoreError& error) {
-        return PhraseDocument::SaveOutcome{Kind::Refused, QString::fromStdString(error.what())};
+        return outcomeOf(Kind::Refused, messageOf(error));
     }
     return std::nullopt;
 }
@@ -360,12 +366,12 @@ PhraseDocument::SaveOutcome PhraseDocument::save(const store::SaveProgress& prog
     return {};
 }
 
-std::optional<QString> PhraseDocument::save()
+std::optional<Message> PhraseDocument::save()
 {
-    SaveOutcome outcome = save(store::SaveProgress());
+    const SaveOutcome outcome = save(store::SaveProgress());
     if (outcome.kind == SaveOutcome::Kind::Saved)
         return std::nullopt;
-    return std::move(outcome.message);
+    return outcome.told();
 }
 
 std::optional<QString> PhraseDocument::readOnly() const
@@ -427,9 +433,11 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path, const st
     try {
         list = store::PhraseList(to);
     } catch (const store::StoreError& opening) {
-        return {Kind::Refused,
-                QStringLiteral("As frases foram salvas em \"%1\", mas o editor não conseguiu abri-lo.\n%2")
-                    .arg(shown, QString::fromStdString(opening.what()))};
+        return outcomeOf(
+            Kind::Refused,
+            messageOf(
+                opening,
+                QStringLiteral("As frases foram salvas em \"%1\", mas o editor não conseguiu abri-lo.\n").arg(shown)));
     }
     for (PhraseModel* model : {&pergs, &resps}) {
         std::vector<std::int64_t> rowids(model->size());
@@ -444,7 +452,7 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path, const st
                              .arg(shown, left.join(QStringLiteral("; ")))};
 }
 
-std::variant<PhraseDocument::Merge, QString> PhraseDocument::prepareMerge()
+std::variant<PhraseDocument::Merge, Message> PhraseDocument::prepareMerge()
 {
     Merge merge;
     QStringList clashes;
@@ -477,7 +485,7 @@ std::variant<PhraseDocument::Merge, QString> PhraseDocument::prepareMerge()
             }
         }
     } catch (const store::StoreError& error) {
-        return QString::fromStdString(error.what());
+        return messageOf(error);
     }
     merge.phrasesChanged = merge.pergs->changedOutside() || merge.resps->changedOutside();
     constexpr int Told = 5;

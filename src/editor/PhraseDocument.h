@@ -68,7 +68,7 @@ public:
     // as soon as it is seen.
     Imported importAfter(PhraseModel& model, int row, const QString& path, const Progress& progress = {});
 
-    std::optional<QString> exportTo(const PhraseModel& model, const QString& path) const;
+    std::optional<Message> exportTo(const PhraseModel& model, const QString& path) const;
 
     // The edits applied onto the file as another program left it, worked out, not yet saved.
     struct Merge {
@@ -90,12 +90,16 @@ public:
         int row = -1;
         // Where another program wrote the file: the edits worked out onto it, when they could be.
         std::shared_ptr<Merge> merge = nullptr;
+        // The engine's own words on the fault that stopped the save, for the dialog's details.
+        QString details = {};
+
+        Message told() const { return {message, details}; }
     };
     // `progress` is told how far the save has come and may stop it before it writes. A file that
     // another program changed outside the phrases alone, its look, takes the edits as a merge.
     SaveOutcome save(const store::SaveProgress& progress);
     // The refusal, or nothing once saved.
-    std::optional<QString> save();
+    std::optional<Message> save();
     // Why the file cannot be saved in place, read-only itself or in a read-only folder, if so.
     std::optional<QString> readOnly() const;
     // Both lists and the file's look into a new phrase file at `path`, which takes the place of any
@@ -104,7 +108,7 @@ public:
     SaveOutcome saveAs(const QString& path, const store::SaveProgress& progress = {});
 
     // The merge of the edits onto the file as it is now, or why it cannot be made.
-    std::variant<Merge, QString> prepareMerge();
+    std::variant<Merge, Message> prepareMerge();
     // Saves the merge into the file; the editor then reads the file again, with a new history.
     SaveOutcome saveMerge(Merge& merge, const store::SaveProgress& progress = {});
 

@@ -192,7 +192,7 @@ QVariant PhraseModel::data(const QModelIndex& index, int role) const
     const Row& row = rows[at];
     // A row that cannot be read shows so in its place, apart from the phrases: too long, or left
     // unread in a file that another program changed.
-    const bool unreadable = row.tooLong || (row.unread && !changedMessage.isEmpty());
+    const bool unreadable = row.tooLong || (row.unread && changed);
     if (unreadable) {
         if (role == Qt::FontRole) {
             QFont font;
@@ -205,7 +205,7 @@ QVariant PhraseModel::data(const QModelIndex& index, int role) const
             return row.tooLong ? QStringLiteral("Esta frase passa de %1 bytes, o mais longo que o editor lê. Ela fica "
                                                 "como está no arquivo; pode ser removida.")
                                      .arg(store::MaxPhraseBytes)
-                               : changedMessage;
+                               : QString::fromStdString(changed->text());
     }
     if (index.column() == LengthColumn) {
         if (role == Qt::DisplayRole && !unreadable)
@@ -240,7 +240,7 @@ Qt::ItemFlags PhraseModel::flags(const QModelIndex& index) const
     const Qt::ItemFlags flags =
         Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     const Row& row = rows[static_cast<std::size_t>(index.row())];
-    const bool readable = !row.tooLong && !(row.unread && !changedMessage.isEmpty());
+    const bool readable = !row.tooLong && !(row.unread && changed);
     return index.column() == PhraseColumn && readable ? flags | Qt::ItemIsEditable : flags;
 }
 
@@ -272,7 +272,7 @@ void PhraseModel::fetchMore(const QModelIndex& parent)
 
 bool PhraseModel::moreToRead() const
 {
-    return !allRead && readFailure.isEmpty() && changedMessage.isEmpty() && !list.busy();
+    return !allRead && !readFailure && !changed && !list.busy();
 }
 
 void PhraseModel::readToEnd()
@@ -319,7 +319,7 @@ void PhraseModel::placeFrom(std::size_t known)
 const QString& PhraseModel::textOf(std::size_t row) const
 {
     // A view painting while a save is under way waits for it to be done.
-    if (rows[row].unread && changedMessage.isEmpty() && !list.busy())
+    if (rows[row].unread && !changed && !list.busy())
         readTexts(row, pageSize);
     return rows[row].text;
 }
@@ -371,31 +371,43 @@ void PhraseModel::readTexts(std::size_t row, std::size_t limit) const
         return;
     // The row itself could not be read: it reads as nothing, and nothing more is saved into the file.
     rows[row].unread = false;
-    if (!readFailure.isEmpty())
+    if (readFailure)
         return;
     const auto before = std::lower_bound(readRowids.begin(), readRowids.end(), from) - readRowids.begin();
-    setDamage(before, page.failure ? QString::fromStdString(*page.failure)
-                                   : QStringLiteral("Ela foi apagada do arquivo \"%1\" por outro programa.")
-                                         .arg(QString::fromStdString(store::utf8(list.file()))));
+    setDamage(before, page.failure ? *page.failure
+                                   : store::StoreError("Ela foi apagada do arquivo \"" + store::utf8(list.file()) +
+                                                           "\" por outro programa.",
+                                                       {}, list.file()));
     // Told once the view has done painting, whose reading found it.
     QMetaObject::invokeMethod(const_cast<PhraseModel*>(this), &PhraseModel::tellDamage, Qt::QueuedConnection);
 }
 
-void PhraseModel::setDamage(qint64 before, const QString& why) const
+Message PhraseModel::damage() const
+{
+    return readFailure ? messageOf(*readFailure) : Message();
+}
+
+Message PhraseModel::changedElsewhere() const
+{
+    return changed ? messageOf(*changed) : Message();
+}
+
+void PhraseModel::setDamage(qint64 before, const store::StoreError& why) const
 {
     readable = before;
     // Named by its place in the file's order, the rows read before it counted.
-    readFailure = QStringLiteral("%1 %2 não pode ser lida. %3").arg(rowNoun(which)).arg(before + 1).arg(why);
+    readFailure = store::StoreError(
+        QStringLiteral("%1 %2 não pode ser lida. ").arg(rowNoun(which)).arg(before + 1).toStdString(), why);
 }
 
 void PhraseModel::stopReading(const store::ChangedError& error) const
 {
-    if (!changedMessage.isEmpty())
+    if (changed)
         return;
-    changedMessage = QString::fromStdString(error.what());
+    changed = error;
     QMetaObject::invokeMethod(
-        const_cast<PhraseModel*>(this), [this] { emit const_cast<PhraseModel*>(this)->changedOutside(changedMessage); },
-        Qt::QueuedConnection);
+        const_cast<PhraseModel*>(this),
+        [this] { emit const_cast<PhraseModel*>(this)->changedOutside(changedElsewhere()); }, Qt::QueuedConnection);
 }
 
 std::optional<store::Value> PhraseModel::newPhrase(std::size_t row) const
@@ -405,16 +417,14 @@ std::optional<store::Value> PhraseModel::newPhrase(std::size_t row) const
         return std::nullopt;
     if (at.unread)
         textOf(row);
-    const auto cannot = [&](const QString& why) {
-        throw store::StoreError(QStringLiteral("%1 %2 %3").arg(rowNoun(which)).arg(row + 1).arg(why).toStdString());
-    };
-    if (!changedMessage.isEmpty() && at.unread)
-        cannot(QStringLiteral("não pode ser lida: ") + changedMessage);
-    if (!readFailure.isEmpty())
-        throw store::StoreError(readFailure.toStdString());
+    const std::string named = QStringLiteral("%1 %2 ").arg(rowNoun(which)).arg(row + 1).toStdString();
+    if (changed && at.unread)
+        throw store::StoreError(named + "não pode ser lida: ", *changed);
+    if (readFailure)
+        throw *readFailure;
     if (at.tooLong && !at.written)
-        cannot(QStringLiteral("era longa demais para ler, e o último salvamento a tirou do arquivo: ela não pode "
-                              "voltar. Remova-a de novo."));
+        throw store::StoreError(named + "era longa demais para ler, e o último salvamento a tirou do arquivo: ela "
+                                        "não pode voltar. Remova-a de novo.");
     return valueOf(static_cast<int>(row));
 }
 
@@ -456,8 +466,8 @@ void PhraseModel::readMore(std::size_t limit)
     }
     if (page.failure) {
         // The rows before it stay, to be edited; the view asks for no more.
-        setDamage(readCount(), QString::fromStdString(*page.failure));
-        emit refused(readFailure);
+        setDamage(readCount(), *page.failure);
+        emit refused(damage());
     }
 }
 
@@ -480,7 +490,7 @@ int PhraseModel::find(const QString& text, int after, const SearchProgress& prog
             if (!rows[static_cast<std::size_t>(row)].tooLong &&
                 matcher.holds(QStringView(textOf(static_cast<std::size_t>(row)))))
                 return row;
-            if (!changedMessage.isEmpty() || !onward(1))
+            if (changed || !onward(1))
                 return -2;
         }
         return -1;
@@ -531,10 +541,10 @@ void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit
 {
     // A list with a row that cannot be read would come out short, or invented.
     const auto refuse = [this](std::size_t row) {
-        if (!changedMessage.isEmpty())
-            throw store::ChangedError(changedMessage.toStdString());
-        if (!readFailure.isEmpty())
-            throw store::StoreError(readFailure.toStdString());
+        if (changed)
+            throw *changed;
+        if (readFailure)
+            throw *readFailure;
         if (rows[row].tooLong)
             throw store::StoreError(QStringLiteral("%1 %2 é longa demais para ler: não há como escrevê-la.")
                                         .arg(rowNoun(which))
@@ -543,11 +553,11 @@ void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit
     };
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const QString& text = textOf(row);
-        if (rows[row].unread || rows[row].tooLong || !readFailure.isEmpty())
+        if (rows[row].unread || rows[row].tooLong || readFailure)
             refuse(row);
         visit(text);
     }
-    if (!changedMessage.isEmpty() || !readFailure.isEmpty())
+    if (changed || readFailure)
         refuse(0);
     if (allRead)
         return;
@@ -565,7 +575,7 @@ void PhraseModel::forEachPhrase(const std::function<void(const QString&)>& visit
             ++row;
         }
         if (page.failure)
-            throw store::StoreError(*page.failure);
+            throw *page.failure;
         if (page.phrases.size() < pageSize)
             return;
         after = page.phrases.back().rowid;
@@ -664,7 +674,7 @@ const PhraseModel::Row& PhraseModel::rowAt(int row) const
     Row& taken = rows[at];
     // Its other columns, which its source alone keeps until the next save.
     if (current(taken) && !taken.tooLong && !list.otherColumns(which).empty() &&
-        (!taken.kept || kept[taken.kept - 1].record.empty()) && changedMessage.isEmpty()) {
+        (!taken.kept || kept[taken.kept - 1].record.empty()) && !changed) {
         try {
             std::vector<store::Value> record = list.record(which, taken.source);
             if (taken.kept) {

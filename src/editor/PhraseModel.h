@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Message.h"
+
 #include "store/PhraseList.h"
 
 #include <QAbstractTableModel>
@@ -107,9 +109,9 @@ public:
     // A row that cannot be read throws its StoreError.
     void forEachPhrase(const std::function<void(const QString&)>& visit) const;
     // Why a page of the file could not be read, once one could not: the file is damaged.
-    const QString& damage() const { return readFailure; }
+    Message damage() const;
     // Why nothing more is read from the file, once another program is found to have written it.
-    const QString& changedElsewhere() const { return changedMessage; }
+    Message changedElsewhere() const;
     // The rows read from the file so far, and the rows the file held when it was last read or saved.
     qint64 readCount() const { return readable >= 0 ? readable : static_cast<qint64>(readRowids.size()); }
     qint64 fileCount() const { return storedCount; }
@@ -163,9 +165,9 @@ signals:
     // Rows an edit has just changed, to be shown; a count of 0 is the place of removed rows.
     void edited(int first, int count);
     // A phrase or a page that could not be taken, in words for the user.
-    void refused(const QString& message);
+    void refused(const Message& message);
     // Another program wrote the file since it was read, as `message` tells: nothing more is read.
-    void changedOutside(const QString& message);
+    void changedOutside(const Message& message);
 
 private:
     // While rows of the file wait to be read and reading them is safe.
@@ -182,9 +184,9 @@ private:
     void take(Row& row, const store::StoredPhrase& stored) const;
     bool current(const Row& row) const { return row.sourced && row.generation == generation; }
     const Kept* keptOf(const Row& row) const { return row.kept ? &kept[row.kept - 1] : nullptr; }
-    void tellDamage() { emit refused(readFailure); }
+    void tellDamage() { emit refused(damage()); }
     // The file's rows before the first that cannot be read, and why it cannot.
-    void setDamage(qint64 before, const QString& why) const;
+    void setDamage(qint64 before, const store::StoreError& why) const;
     // From now on nothing is read from the file; told once the view has done painting.
     void stopReading(const store::ChangedError& error) const;
 
@@ -198,9 +200,9 @@ private:
     mutable std::vector<std::uint64_t> readKeys;
     mutable std::vector<Kept> kept;
     bool allRead = false;
-    mutable QString readFailure;
+    mutable std::optional<store::StoreError> readFailure;
     mutable qint64 readable = -1;
-    mutable QString changedMessage;
+    mutable std::optional<store::ChangedError> changed;
     qint64 storedCount = 0;
     std::uint32_t generation = 0;
 };

@@ -1,7 +1,6 @@
 #include "Dialogs.h"
 
 #include "Colors.h"
-#include "translations/MessageDetails.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -59,13 +58,12 @@ QWidget* QtFormDialogs::owner() const
     return window ? window : QApplication::activeWindow();
 }
 
-void QtFormDialogs::MsgBox(const QString& prompt, int style, const QString& title)
+void QtFormDialogs::MsgBox(const QString& prompt, int style, const QString& title, const QString& details)
 {
-    const MessageParts parts = detailsApart(prompt);
-    QMessageBox box(style == Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title, parts.text, QMessageBox::Ok,
+    QMessageBox box(style == Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title, prompt, QMessageBox::Ok,
                     owner());
     // Setting the details lays the box out anew, so the title's room comes after them.
-    box.setDetailedText(parts.details);
+    box.setDetailedText(details);
     makeRoomForTitle(box);
     box.exec();
 }

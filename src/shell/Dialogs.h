@@ -19,8 +19,10 @@ public:
 
     virtual ~Dialogs() = default;
 
-    // Lines are separated by a line feed; style 16 adds the stop icon.
-    virtual void MsgBox(const QString& prompt, int style = OkOnly, const QString& title = AppTitle) = 0;
+    // Lines are separated by a line feed; style 16 adds the stop icon. `details`, the engine's own
+    // words on a fault, stay out of the prompt, behind the box's details button.
+    virtual void MsgBox(const QString& prompt, int style = OkOnly, const QString& title = AppTitle,
+                        const QString& details = {}) = 0;
     // The typed text, or "" when cancelled.
     virtual QString InputBox(const QString& prompt, const QString& title) = 0;
     // The chosen colour as 0x00BBGGRR, or nothing when the user cancels.
@@ -35,7 +37,7 @@ public:
     // another dialog has closed.
     void ownedBy(std::function<QWidget*()> owner);
 
-    void MsgBox(const QString& prompt, int style, const QString& title) override;
+    void MsgBox(const QString& prompt, int style, const QString& title, const QString& details) override;
     QString InputBox(const QString& prompt, const QString& title) override;
     std::optional<std::int32_t> ShowColor() override;
 

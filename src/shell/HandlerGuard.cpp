@@ -26,12 +26,12 @@ void HandlerGuard::run(const std::function<void()>& handler)
         fail(*error);
 }
 
-void HandlerGuard::fail(const QString& message)
+void HandlerGuard::fail(const QString& message, const QString& details)
 {
     if (failed)
         return;
     failed = true;
-    dialogs.MsgBox(message, Dialogs::Critical);
+    dialogs.MsgBox(message, Dialogs::Critical, Dialogs::AppTitle, details);
     programEnd(1);
 }
 

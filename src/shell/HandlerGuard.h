@@ -19,8 +19,9 @@ public:
     explicit HandlerGuard(Dialogs& dialogs);
 
     void run(const std::function<void()>& handler);
-    // Reports `message` and ends the program, as for an error out of a handler.
-    void fail(const QString& message);
+    // Reports `message`, with the engine's `details` behind the box's details button, and ends the
+    // program, as for an error out of a handler.
+    void fail(const QString& message, const QString& details = {});
     bool hasFailed() const { return failed; }
 
     void setProgramEnd(ProgramEnd end) { programEnd = std::move(end); }

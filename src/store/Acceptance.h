@@ -1,13 +1,21 @@
 #pragma once
 
+#include "Connection.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-// What is judged of a stranger's phrase file from its own bytes and the files beside it, before the
-// engine reads any of it.
+// What is judged of a stranger's phrase file before a program uses it: from its own bytes and the
+// files beside it, before the engine reads any of it; then through a view of it that the engine can
+// neither write nor recover, its schema and its tables; and, before anything is written to it, its
+// every page.
 namespace kivo::store {
+
+namespace gate {
+struct Refusal;
+} // namespace gate
 
 // The most a phrase file's schema may hold, in tables, indexes, views and triggers together, and in
 // bytes of their definitions; a larger one is refused before the engine parses any of it, since
@@ -64,5 +72,35 @@ private:
     std::filesystem::path folder;
     std::filesystem::path copy;
 };
+
+// Where the file of `connection`, not opened yet, lies and what lies beside it, judged before the
+// engine opens anything; a refusal throws StoreError.
+void judgePlace(const Connection& connection);
+
+// What a file beside the database of `connection` would have made the engine do, which the gate
+// kept it from, in words for the user.
+std::string besideWords(const Connection& connection, const gate::Refusal& refusal);
+
+// The name through which the engine opens `file` as it lies, so that it can neither write it nor
+// recover it: a URI that no name can add a parameter to.
+std::string untouchedUri(const std::filesystem::path& file);
+
+// What an engine message on a schema it could not take says, in Portuguese: the limit passed or
+// the thing missing, by name. Nothing for any other message.
+std::optional<std::string> schemaFault(const std::string& engine);
+
+// The acceptance checks on `view`, a connection opened for them alone: the format and the size of
+// the schema, the schema itself, then the phrase file's tables, there, ordinary, and the phrase
+// tables plain. A refusal throws StoreError.
+void accept(Connection& view);
+
+// The actual name of the ordinary table `table`, whatever the case of the name asked for; a table
+// that is missing, a view, a virtual table or one without rowid is refused by name.
+std::string ordinaryTable(Connection& connection, const std::string& table);
+
+// The engine's full quick check of the file: what it found wrong, or nothing when the file is
+// sound. Its work grows with the file, not with the file's content; a rule of the file's own that
+// makes the check work far beyond that throws WorkError.
+std::optional<StoreError> findDamage(Connection& connection);
 
 } // namespace kivo::store

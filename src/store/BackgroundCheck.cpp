@@ -1,6 +1,6 @@
 #include "BackgroundCheck.h"
 
-#include "Connection.h"
+#include "Acceptance.h"
 
 #include <sqlite3.h>
 
@@ -85,18 +85,18 @@ bool BackgroundCheck::stopped()
 
 void BackgroundCheck::run(const std::filesystem::path& file)
 {
-    std::optional<std::string> damage;
+    std::optional<StoreError> damage;
     std::optional<std::string> nullPhrases;
     try {
         Connection connection(file, Connection::Access::ReadOnly);
         Working registered(guard, working, connection.raw());
         if (stopped())
             return;
-        damage = connection.findDamage();
+        damage = findDamage(connection);
         if (!damage && leftOut)
             nullPhrases = findNullPhrases(connection);
     } catch (const RowError& error) {
-        damage = error.what();
+        damage = error;
     } catch (const StoreError&) {
         // A file that another program holds, or a check cut short, says nothing about damage; the
         // start-up has told every other fault already.

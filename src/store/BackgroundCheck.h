@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Connection.h"
+
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -15,8 +17,8 @@ namespace kivo::store {
 // own, so that a large file is checked without slowing the start. Ending it stops the check.
 class BackgroundCheck {
 public:
-    // What the check found: a message for the user, or nothing when the file is sound.
-    using Finished = std::function<void(const std::optional<std::string>& damage)>;
+    // What the check found, or nothing when the file is sound.
+    using Finished = std::function<void(const std::optional<StoreError>& damage)>;
     // The phrases that the phrase cursors pass over, the Null ones, in a message for the user.
     using LeftOut = std::function<void(const std::string& phrases)>;
 

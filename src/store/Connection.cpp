@@ -7,12 +7,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <fstream>
 #include <limits>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,20 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The engine's English on a line of its own, for the details the messages keep apart.
-std::string detailsLine(std::string engine)
-{
-    std::replace(engine.begin(), engine.end(), '\n', ' ');
-    std::string line = "\n";
-    line.append(DetailsLine).append(engine);
-    return line;
-}
-
 const std::string PhraseFileName = "Kivo.mdb";
 
 // The engine calls back every WorkTick steps of its virtual machine. Reading or writing a record
 // takes a few dozen, so a statement still at work after a million is running away; the file's own
-// check grows with the file and gets a tick more for each of its pages (findDamage).
+// check grows with the file and gets a tick more for each of its pages (WiderBudget).
 constexpr int WorkTick = 1000;
 constexpr int WorkBudget = 1000;
 
@@ -52,7 +39,19 @@ constexpr std::pair<int, int> Limits[] = {
     {SQLITE_LIMIT_VARIABLE_NUMBER, 100}, {SQLITE_LIMIT_TRIGGER_DEPTH, 10},  {SQLITE_LIMIT_WORKER_THREADS, 0},
 };
 
-int limitOf(int limit)
+} // namespace
+
+StoreError::StoreError(const std::string& text, std::string details, fs::path file)
+    : std::runtime_error(text), engineWords(std::move(details)), named(std::move(file))
+{
+}
+
+StoreError::StoreError(const std::string& before, const StoreError& fault, const std::string& after)
+    : StoreError(before + fault.what() + after, fault.details(), fault.file())
+{
+}
+
+int engineLimit(int limit)
 {
     for (const auto& [which, value] : Limits) {
         if (which == limit)
@@ -60,141 +59,6 @@ int limitOf(int limit)
     }
     return 0;
 }
-
-// The tables that make a phrase file, and those of them that hold phrases.
-constexpr std::array<const char*, 3> Tables = {"Pergs", "Resps", "Config"};
-constexpr std::pair<const char*, const char*> PhraseTables[] = {{"Pergs", "Perg"}, {"Resps", "Resp"}};
-
-std::string uriOf(const fs::path& file)
-{
-    // Every byte but the plainest is escaped, so that no name can add a parameter of its own.
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string uri = "file:";
-    // A drive's name comes after a slash, as the engine reads a Windows path in a URI.
-    if (file.has_root_name())
-        uri += '/';
-    for (const unsigned char c : utf8(file.generic_string<char8_t>())) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += Hex[c >> 4];
-            uri += Hex[c & 0xf];
-        }
-    }
-    return uri + "?mode=ro&immutable=1";
-}
-
-fs::path folderOf(const fs::path& file)
-{
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
-
-// Where a finding of the file's check is a record that breaks a rule of the file's own, the table
-// and the rule, in words; nothing for any other finding.
-std::optional<std::string> brokenRule(const std::string& finding)
-{
-    constexpr std::string_view Check = "CHECK constraint failed in ";
-    constexpr std::string_view Null = "NULL value in ";
-    if (finding.starts_with(Check))
-        return "na tabela " + finding.substr(Check.size()) + " (uma regra CHECK)";
-    if (finding.starts_with(Null)) {
-        const std::string column = finding.substr(Null.size());
-        const auto dot = column.find('.');
-        if (dot == std::string::npos)
-            return std::nullopt;
-        return "na tabela " + column.substr(0, dot) + ", um valor vazio (Null) no campo " + column.substr(dot + 1) +
-               ", que o arquivo diz NOT NULL";
-    }
-    return std::nullopt;
-}
-
-// What a file beside the database would have made the engine do, which the gate kept it from.
-std::string besideWords(const Connection& connection, const gate::Refusal& refusal)
-{
-    using Kind = gate::Refusal::Kind;
-    const std::string beside = "Ao lado do banco de dados " + connection.where() + " há \"" +
-                               utf8(pathFromUtf8(refusal.file).filename()) + "\"";
-    const std::string refused = " O Kivo não abre o banco de dados assim, e nada foi mudado.";
-    switch (refusal.kind) {
-    case Kind::SuperJournal:
-        return "Ao lado do banco de dados " + connection.where() +
-               " há um diário de gravação que, ao ser recuperado, manda apagar o arquivo \"" + refusal.file + "\"." +
-               refused;
-    case Kind::Linked:
-        return beside +
-               ", que é também outro arquivo, com outro nome (um link físico): gravar nele mudaria esse "
-               "outro arquivo." +
-               refused;
-    case Kind::NotRegular:
-        return beside + ", que não é um arquivo comum: o Kivo não abre o banco de dados assim.";
-    case Kind::Foreign:
-        break;
-    }
-    return "O SQLite pediu o arquivo \"" + refusal.file + "\", que não é do banco de dados " + connection.where() +
-           "." + refused;
-}
-
-// What an engine message on a schema it could not take says, in Portuguese: the limit passed or
-// the thing missing, by name. Nothing for any other message.
-std::optional<std::string> schemaFault(const std::string& engine)
-{
-    std::string object;
-    std::string reason = engine;
-    const std::string malformed = "malformed database schema (";
-    if (engine.starts_with(malformed)) {
-        const auto close = engine.find(") - ", malformed.size());
-        if (close == std::string::npos)
-            return std::nullopt;
-        object = engine.substr(malformed.size(), close - malformed.size());
-        reason = engine.substr(close + 4);
-    }
-    // {object} is the schema's entry, {in} the words that place a fault in it, {name} what the
-    // engine names after its words, {limit} the limit passed.
-    struct Told {
-        std::string_view engine;
-        std::string_view words;
-        int limit;
-    };
-    static constexpr Told Faults[] = {
-        {"too many columns on ", "a tabela {object} passa do limite de {limit} colunas por tabela",
-         SQLITE_LIMIT_COLUMN},
-        {"Expression tree is too large", "uma expressão{in} passa do limite de {limit} níveis",
-         SQLITE_LIMIT_EXPR_DEPTH},
-        {"too many arguments on function ", "a função {name}{in} passa do limite de {limit} argumentos",
-         SQLITE_LIMIT_FUNCTION_ARG},
-        {"too many terms in compound SELECT", "uma consulta{in} passa do limite de {limit} SELECTs compostos",
-         SQLITE_LIMIT_COMPOUND_SELECT},
-        {"string or blob too big", "a definição de {object} passa do limite de {limit} bytes", SQLITE_LIMIT_SQL_LENGTH},
-        {"no such collation sequence: ", "falta a ordenação (collation) {name}{in}, que o arquivo usa e o Kivo não tem",
-         0},
-        {"no such function: ", "falta a função {name}{in}, que o arquivo usa e o Kivo não tem", 0},
-        {"unknown function: ", "falta a função {name}{in}, que o arquivo usa e o Kivo não tem", 0},
-        {"unsafe use of ", "a função {name}{in} não pode rodar num arquivo de fora", 0},
-        {"orphan index", "o índice {object} diz ser a chave de uma tabela que não tem essa chave", 0},
-    };
-    for (const Told& fault : Faults) {
-        if (!reason.starts_with(fault.engine))
-            continue;
-        std::string words(fault.words);
-        if (object.empty() && words.find("{object}") != std::string::npos)
-            return std::nullopt;
-        const std::pair<std::string, std::string> fills[] = {
-            {"{object}", object},
-            {"{in}", object.empty() ? std::string() : " em " + object},
-            {"{name}", reason.substr(fault.engine.size())},
-            {"{limit}", std::to_string(limitOf(fault.limit))},
-        };
-        for (const auto& [mark, fill] : fills) {
-            if (const auto at = words.find(mark); at != std::string::npos)
-                words.replace(at, mark.size(), fill);
-        }
-        return words;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 std::string asciiLower(std::string text)
 {
@@ -320,7 +184,7 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), sh
 {
     // Left by an earlier connection of this thread: what the gate refuses now is this file's.
     gate::takeRefusal();
-    judgePlace();
+    judgePlace(*this);
     const bool journal = waitsBeside(path, "-journal");
     const bool log = !journal && waitsBeside(path, "-wal");
     const bool openHere = (journal || log) && gate::isOpen(path);
@@ -334,12 +198,15 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), sh
              utf8(shown.filename()) +
              "-wal\" que ainda não estão no arquivo, e elas não podem ser lidas aqui, onde a pasta ou o arquivo não "
              "pode ser gravado. Feche o banco de dados nesse programa, ou abra-o onde ele possa ser gravado.");
-    if (openHere)
-        Connection(path, shown, Live{}).accept();
-    else if (journal || log)
+    if (openHere) {
+        Connection live(path, shown, Live{});
+        accept(live);
+    } else if (journal || log) {
         judgeRecovered(journal ? "-journal" : "-wal");
-    else
-        Connection(path, shown, Untouched{}).accept();
+    } else {
+        Connection untouched(path, shown, Untouched{});
+        accept(untouched);
+    }
 
     open(utf8(path),
          (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW);
@@ -350,7 +217,7 @@ Connection::Connection(fs::path file, Access access) : path(std::move(file)), sh
 Connection::Connection(fs::path file, fs::path shown, Untouched)
     : path(std::move(file)), shown(std::move(shown)), budget(WorkBudget)
 {
-    open(uriOf(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW);
+    open(untouchedUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW);
 }
 
 Connection::Connection(fs::path file, fs::path shown, Live)
@@ -370,35 +237,6 @@ Connection::Connection(fs::path file, fs::path shown, Recovering)
         failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
 }
 
-void Connection::judgePlace()
-{
-    std::error_code error;
-    const fs::file_status link = fs::symlink_status(path, error);
-    if (error && error != std::errc::no_such_file_or_directory)
-        fail("A pasta \"" + utf8(folderOf(path)) + "\" do banco de dados " + where() +
-             " não pode ser aberta: o sistema não dá permissão para entrar nela.");
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(link) || !fs::exists(status))
-        fail("O banco de dados " + where() + " não foi encontrado.");
-    if (!fs::is_regular_file(status))
-        fail("O banco de dados " + where() +
-             " não é um arquivo comum (é uma pasta, um dispositivo ou outra coisa): não é um banco de dados.");
-    // Through a link the engine would keep its journal beside another file, in another folder.
-    if (fs::is_symlink(link))
-        fail("O banco de dados " + where() + " é um atalho (link simbólico) para \"" +
-             utf8(fs::read_symlink(path, error)) +
-             "\", e o Kivo só abre o próprio arquivo. Ponha o arquivo em si no lugar do atalho.");
-    // An empty file would pass for an empty database and be written to; it is not the database.
-    if (fs::file_size(path, error) == 0 && !error)
-        fail("O arquivo " + where() + " está vazio: não é um banco de dados.");
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        fs::path beside = path;
-        beside += suffix;
-        if (const auto fault = gate::sideFileFault(beside))
-            fail(besideWords(*this, {*fault, utf8(beside)}));
-    }
-}
-
 void Connection::judgeRecovered(const char* suffix)
 {
     const std::string recovered = "O banco de dados " + where() +
@@ -412,14 +250,15 @@ void Connection::judgeRecovered(const char* suffix)
     try {
         Connection(copy.file(), shown, Recovering{});
     } catch (const StoreError& refused) {
-        throw StoreError(recovered + " não dá certo:\n" + refused.what() + "\nNada foi mudado.");
+        throw StoreError(recovered + " não dá certo:\n", refused, "\nNada foi mudado.");
     }
     if (const auto refusal = gate::takeRefusal())
         fail(besideWords(*this, *refusal));
     try {
-        Connection(copy.file(), shown, Untouched{}).accept();
+        Connection untouched(copy.file(), shown, Untouched{});
+        accept(untouched);
     } catch (const StoreError& refused) {
-        throw StoreError(recovered + " o deixaria assim:\n" + refused.what() + "\nNada foi mudado.");
+        throw StoreError(recovered + " o deixaria assim:\n", refused, "\nNada foi mudado.");
     }
 }
 
@@ -456,111 +295,6 @@ int Connection::readSchema()
                         nullptr);
 }
 
-void Connection::accept()
-{
-    if (const auto header = readHeader(path); header && !header->readable())
-        fail("O banco de dados " + where() + " tem um formato mais novo do que o Kivo lê (formato do esquema " +
-             std::to_string(header->schemaFormat) + ", versão de leitura " + std::to_string(header->readVersion) +
-             "). Abra-o no programa que o gravou.");
-    if (const auto size = schemaSize(path); size && size->tooLarge())
-        fail("O banco de dados " + where() + " tem um esquema grande demais para um arquivo de frases: mais de " +
-             std::to_string(MaxSchemaEntries) + " tabelas, índices, visões e gatilhos, ou mais de " +
-             std::to_string(MaxSchemaBytes / 1024) + " KiB de definições. O Kivo não o lê.");
-    if (const int rc = readSchema()) {
-        if (const auto fault = schemaFault(sqlite3_errmsg(raw())))
-            fail("O Kivo não lê o banco de dados " + where() + ": " + *fault + "." + details());
-        failOn(rc, "O arquivo " + where() + " não é um banco de dados válido");
-    }
-    acceptTables();
-}
-
-void Connection::acceptTables()
-{
-    for (const char* table : Tables)
-        ordinaryTable(table);
-    for (const auto& [table, column] : PhraseTables) {
-        acceptPhraseColumns(table, column);
-        // A computed column or index would make every read or write of a phrase run what the
-        // file says.
-        Statement generated = prepare("SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)");
-        generated.bind(1, Value(std::string(table)));
-        bool computed = generated.step() && generated.integer(0) != 0;
-        Statement indexes = prepare("SELECT name, partial FROM pragma_index_list(?1)");
-        indexes.bind(1, Value(std::string(table)));
-        Statement expressions = prepare("SELECT count(*) FROM pragma_index_xinfo(?1) WHERE cid = -2");
-        while (!computed && indexes.step()) {
-            expressions.bind(1, indexes.column(0));
-            computed = indexes.integer(1) != 0 || (expressions.step() && expressions.integer(0) != 0);
-            expressions.reset();
-        }
-        if (computed)
-            fail("A tabela " + std::string(table) + " do banco de dados " + where() +
-                 " não é uma tabela de frases comum: tem uma coluna gerada ou um índice parcial ou sobre uma "
-                 "expressão, que fariam o Kivo calcular o que o arquivo manda. O Kivo não a lê.");
-    }
-}
-
-void Connection::acceptPhraseColumns(const std::string& table, const std::string& column)
-{
-    const std::string named = "A tabela " + table + " do banco de dados " + where();
-    Statement columns = prepare("SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                                "FROM pragma_table_info(?1)");
-    columns.bind(1, Value(table));
-    while (columns.step()) {
-        const std::string name = asciiLower(columns.column(0).toText().value_or(std::string()));
-        // The program finds every record by its rowid, which a column of one of these names hides.
-        if (name == "rowid" || name == "oid" || name == "_rowid_")
-            fail(named + " tem uma coluna chamada \"" + columns.column(0).toText().value_or(std::string()) +
-                 "\", que esconde o número de cada registro (rowid) com que o Kivo os percorre. O Kivo não a lê.");
-        // A column that is the table's rowid holds whole numbers only, never a phrase.
-        if (name == asciiLower(column) && columns.integer(2) == 1 && columns.integer(3) == 1 &&
-            asciiLower(columns.column(1).toText().value_or(std::string())) == "integer")
-            fail(named + " tem a coluna " + column +
-                 " como chave da tabela (INTEGER PRIMARY KEY), que só guarda números inteiros, nunca uma frase. O "
-                 "Kivo não a lê.");
-    }
-}
-
-std::string Connection::ordinaryTable(const std::string& table)
-{
-    // Read from the schema by name alone: what the engine would work out for every other entry of
-    // a crafted schema could take it minutes.
-    std::string actual;
-    std::string kind;
-    {
-        Statement find = prepare("SELECT name, type, rootpage FROM sqlite_master "
-                                 "WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE");
-        find.bind(1, Value(table));
-        if (find.step()) {
-            actual = find.column(0).toText().value_or(std::string());
-            kind = find.column(1).toText().value_or(std::string());
-            // A virtual table keeps no pages of its own, however its definition is spelled.
-            if (kind == "table" && find.integer(2) == 0)
-                kind = "virtual";
-        }
-    }
-    const std::string named = "A tabela " + table + " do banco de dados " + where();
-    if (actual.empty())
-        fail("A tabela " + table + " não existe no banco de dados " + where() + ".");
-    if (kind == "view")
-        fail(named + " é uma visão (view), não uma tabela comum: o Kivo não a lê.");
-    if (kind != "table")
-        fail(named + " é uma tabela virtual, não uma tabela comum: o Kivo não a lê.");
-    // Only a table without rowid has no rowid to read, whatever its schema's entries say; the name
-    // is the schema's own, one of the fixed tables' in another case.
-    sqlite3_stmt* probe = nullptr;
-    const std::string rowid = "SELECT rowid FROM \"" + actual + "\" LIMIT 0";
-    startWork();
-    const int rc = sqlite3_prepare_v2(raw(), rowid.c_str(), -1, &probe, nullptr);
-    const std::unique_ptr<sqlite3_stmt, Deleter> owned(probe);
-    if (rc != SQLITE_OK) {
-        if (std::string_view(sqlite3_errmsg(raw())).starts_with("no such column"))
-            fail(named + " é uma tabela sem rowid (WITHOUT ROWID), que o Kivo não lê.");
-        failOn(rc, named + " não pode ser lida");
-    }
-    return actual;
-}
-
 Statement Connection::prepare(std::string_view sql, std::string failure)
 {
     startWork();
@@ -586,64 +320,20 @@ int Connection::changes() const
     return sqlite3_changes(raw());
 }
 
-std::optional<std::string> Connection::findDamage()
-{
-    // The check's work grows with the file, a few hundred steps a page: a tick of work a page
-    // leaves it ample room on a sound file of any size and still stops one that runs away.
-    std::int64_t pages = 0;
-    {
-        Statement count = prepare("PRAGMA page_count");
-        if (count.step())
-            pages = count.integer(0);
-    }
-    struct Restore {
-        int& budget;
-        ~Restore() { budget = WorkBudget; }
-    } restore{budget};
-    budget = static_cast<int>(std::min<std::int64_t>(WorkBudget + pages, std::numeric_limits<int>::max()));
-    // Three findings say enough, and the check stops looking after them.
-    Statement check = prepare("PRAGMA quick_check(3)", "A verificação do banco de dados " + where() + " falhou");
-    std::string found;
-    std::string stopped;
-    // Findings that are records breaking the file's own rules, which are whole records, not damage.
-    std::string rules;
-    bool damaged = false;
-    try {
-        while (check.step()) {
-            const std::string line = check.column(0).toText().value_or(std::string());
-            if (line == "ok")
-                continue;
-            found += (found.empty() ? "" : "; ") + line;
-            if (const auto broken = brokenRule(line))
-                rules += (rules.empty() ? "" : ", ") + *broken;
-            else
-                damaged = true;
-        }
-    } catch (const TooLongError&) {
-        // The check computes the file's own rules of its rows; one that builds a value past the
-        // limit is work the check refuses, not damage.
-        throw WorkError("A verificação do banco de dados " + where() +
-                        " foi interrompida por dar trabalho demais: uma regra (CHECK) do próprio arquivo monta "
-                        "valores além do limite de " +
-                        std::to_string(RowLimit) + " bytes.");
-    } catch (const RowError&) {
-        // Damage bad enough to stop the check itself.
-        stopped = ": a própria verificação não chegou ao fim";
-        found = sqlite3_errmsg(raw());
-    }
-    if (found.empty() && stopped.empty())
-        return std::nullopt;
-    if (!damaged && stopped.empty())
-        return "O banco de dados " + where() + " tem registros que ferem uma regra do próprio arquivo: " + rules +
-               ". Corrija-os no programa que fez o arquivo." + detailsLine(found);
-    // The findings are the engine's own, in English, line by line.
-    return "O banco de dados " + where() + " está danificado" + stopped + "." + detailsLine(found);
-}
-
 void Connection::startWork()
 {
     workLeft = budget;
     overrun = false;
+}
+
+Connection::WiderBudget::WiderBudget(Connection& connection, std::int64_t ticks) : connection(connection)
+{
+    connection.budget = static_cast<int>(std::min<std::int64_t>(WorkBudget + ticks, std::numeric_limits<int>::max()));
+}
+
+Connection::WiderBudget::~WiderBudget()
+{
+    connection.budget = WorkBudget;
 }
 
 int Connection::progress(void* connection)
@@ -722,12 +412,15 @@ std::string Connection::details() const
 {
     if (!db || sqlite3_errcode(raw()) == SQLITE_OK)
         return {};
-    return detailsLine(sqlite3_errmsg(raw()));
+    std::string words = sqlite3_errmsg(raw());
+    // On one line, whatever names of the file's own the words hold.
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    return words;
 }
 
-void Connection::fail(const std::string& text) const
+void Connection::fail(const std::string& text, std::string details) const
 {
-    throw StoreError(text);
+    throw StoreError(text, std::move(details), shown);
 }
 
 void Connection::failOn(int rc, const std::string& what) const
@@ -739,14 +432,14 @@ void Connection::failOn(int rc, const std::string& what) const
         fail("O banco de dados " + where() + " está em uso por outro programa.");
     case SQLITE_INTERRUPT:
         if (overrun)
-            throw WorkError(what + ": a operação ia longe demais e foi interrompida, sem gravar nada.");
+            throw WorkError(what + ": a operação ia longe demais e foi interrompida, sem gravar nada.", {}, shown);
         break;
     case SQLITE_TOOBIG:
-        throw TooLongError(what + ": " + message(rc) + ".");
+        throw TooLongError(what + ": " + message(rc) + ".", {}, shown);
     case SQLITE_CORRUPT:
-        throw RowError(what + ": " + message(rc) + "." + details());
+        throw RowError(what + ": " + message(rc) + ".", details(), shown);
     }
-    fail(what + ": " + message(rc) + "." + details());
+    fail(what + ": " + message(rc) + ".", details());
 }
 
 Transaction::Transaction(Connection& connection, Check check) : connection(connection)
@@ -755,12 +448,13 @@ Transaction::Transaction(Connection& connection, Check check) : connection(conne
     if (check == Check::Done)
         return;
     try {
-        if (const auto damage = connection.findDamage())
-            connection.fail(*damage + "\nNada foi gravado nele.");
+        if (const auto damage = findDamage(connection))
+            throw StoreError({}, *damage, "\nNada foi gravado nele.");
     } catch (const WorkError& error) {
         rollback();
         throw WorkError("A gravação no banco de dados " + connection.where() +
-                        " foi interrompida por dar trabalho demais, e nada foi gravado.\n" + error.what());
+                            " foi interrompida por dar trabalho demais, e nada foi gravado.\n",
+                        error);
     } catch (...) {
         rollback();
         throw;

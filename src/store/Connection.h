@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,14 +20,24 @@ namespace kivo::store {
 // huge value in memory.
 inline constexpr std::size_t MaxPhraseBytes = std::size_t{64} * 1024;
 
-// A line of a message that starts with this holds the engine's own words about the fault, for the
-// curious: a dialog shows it apart from the message.
-inline constexpr std::string_view DetailsLine = "Detalhes: ";
-
-// What went wrong, and with which file, in words a person can read.
+// What went wrong, and with which file: its text in words a person can read, which what() gives
+// too, and apart from it the engine's own words on the fault, in English, for the curious, which a
+// dialog shows behind its details button.
 class StoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StoreError(const std::string& text, std::string details = {}, std::filesystem::path file = {});
+    // The same fault with words around its text; its details and its file stay.
+    StoreError(const std::string& before, const StoreError& fault, const std::string& after = {});
+
+    std::string text() const { return what(); }
+    // Empty when the engine said nothing.
+    const std::string& details() const { return engineWords; }
+    // The file the text names; empty when it names none.
+    const std::filesystem::path& file() const { return named; }
+
+private:
+    std::string engineWords;
+    std::filesystem::path named;
 };
 
 // A statement or a check stopped because it worked far beyond what its job takes; nothing was
@@ -55,6 +64,10 @@ public:
 // is there, else the first name that matches it without regard to case, in byte order of the
 // names; when none does, the path of "Kivo.mdb", which then reads as missing.
 std::filesystem::path phraseFile(const std::filesystem::path& directory);
+
+// The limit that every connection sets on the engine's `limit` (SQLITE_LIMIT_...), or 0 for one it
+// leaves as the engine has it.
+int engineLimit(int limit);
 
 // SQL's names and the phrase file's name compare without case, in ASCII alone, whatever the locale.
 std::string asciiLower(std::string text);
@@ -93,12 +106,12 @@ private:
 };
 
 // An open phrase file, with every check and protection that a program on the file needs. Opening
-// never creates a file: a missing one is an error. Whether the file is accepted is decided first,
-// on a view of it through which the engine can neither write nor recover it; where a writer's
-// interrupted transaction waits beside it, on a private copy that the engine has recovered. A
-// refused file and its folder are left byte for byte as they were. Only an accepted file is then
-// opened for use, so that the engine rolls back the interrupted transaction or reads its
-// write-ahead log. Every file the engine touches passes the gate (Gate.h). A phrase file may come
+// never creates a file: a missing one is an error. Whether the file is accepted (Acceptance.h) is
+// decided first, on a view of it through which the engine can neither write nor recover it; where
+// a writer's interrupted transaction waits beside it, on a private copy that the engine has
+// recovered. A refused file and its folder are left byte for byte as they were. Only an accepted
+// file is then opened for use, so that the engine rolls back the interrupted transaction or reads
+// its write-ahead log. Every file the engine touches passes the gate (Gate.h). A phrase file may come
 // from anyone, so nothing stored in it runs: no trigger fires, no view is read, functions in its
 // schema are limited to harmless ones, it cannot be memory-mapped, and its page cache is the
 // program's size, whatever the file suggests. Values are at most MaxPhraseBytes long, and a
@@ -117,28 +130,42 @@ public:
     void exec(const char* sql);
     // Rows changed by the last statement that wrote.
     int changes() const;
-    // The actual name of the ordinary table `table`, whatever the case of the name asked for; a
-    // table that is missing, a view, a virtual table or one without rowid is refused by name.
-    std::string ordinaryTable(const std::string& table);
-    // The engine's full quick check of the file: what it found wrong, in a message for the user, or
-    // nothing when the file is sound. Its work grows with the file, not with the file's content;
-    // a rule of the file's own that makes the check work far beyond that throws WorkError.
-    std::optional<std::string> findDamage();
 
     const std::filesystem::path& file() const { return path; }
-    // The file's name, quoted, for messages.
+    // The file that messages name, and its name quoted for them.
+    const std::filesystem::path& named() const { return shown; }
     std::string where() const;
     // Words for the engine's result `rc`: Portuguese for those a person may meet, else the
     // engine's own for its last failure.
     std::string message(int rc) const;
     // Why the file can only be read, for a save that is refused.
     std::string readOnlyReason() const;
-    [[noreturn]] void fail(const std::string& text) const;
-    // As fail(), but a file that another program holds is told apart from every other failure.
+    // The engine's own words on its last failure, in English; empty when it has none.
+    std::string details() const;
+    // Throws StoreError with `text`, `details` and the file.
+    [[noreturn]] void fail(const std::string& text, std::string details = {}) const;
+    // As fail(), with the engine's result in words and its details, but a file that another
+    // program holds is told apart from every other failure.
     [[noreturn]] void failOn(int rc, const std::string& what) const;
+    // Parses the schema, which tells a database from any other file, and sets the page cache;
+    // answers the engine's result.
+    int readSchema();
 
-    // For engine calls that the wrapper does not cover.
+    // For engine calls that the wrapper does not cover; startWork() gives each its budget of work.
     sqlite3* raw() const { return db.get(); }
+    void startWork();
+    // While it lives, each call into the engine may work `ticks` more than reading a record takes:
+    // for a check whose work grows with the file.
+    class WiderBudget {
+    public:
+        WiderBudget(Connection& connection, std::int64_t ticks);
+        ~WiderBudget();
+        WiderBudget(const WiderBudget&) = delete;
+        WiderBudget& operator=(const WiderBudget&) = delete;
+
+    private:
+        Connection& connection;
+    };
 
 private:
     friend class Statement;
@@ -151,23 +178,9 @@ private:
     // A private copy, opened so that the engine recovers the transaction that waits beside it.
     struct Recovering {};
     Connection(std::filesystem::path file, std::filesystem::path shown, Recovering);
-    // Where the file lies and what lies beside it, judged before the engine opens anything.
-    void judgePlace();
     // The file as a writer's interrupted transaction, in the file `suffix` beside it, would leave it.
     void judgeRecovered(const char* suffix);
     void open(const std::string& name, int flags);
-    // Parses the schema, which tells a database from any other file, and sets the page cache.
-    int readSchema();
-    // The acceptance checks.
-    void accept();
-    // The phrase file's tables: there, ordinary, and the phrase tables plain.
-    void acceptTables();
-    // The phrase table `table` has no column that hides its rowid, nor one that is its rowid.
-    void acceptPhraseColumns(const std::string& table, const std::string& column);
-    // A line with the engine's own words on its last failure, or nothing when it has none.
-    std::string details() const;
-    // Gives the next call into the engine its full budget of work.
-    void startWork();
     static int progress(void* connection);
 
     std::filesystem::path path;

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "Acceptance.h"
+
 #include <limits>
 
 namespace kivo::store {
@@ -48,7 +50,7 @@ const fs::path& Database::path() const
 Dynaset Database::CreateDynaset(const std::string& table, const std::string& phrase)
 {
     // Only an ordinary table holds phrases: a view or a virtual table would run what the file says.
-    const std::string actual = shared->ordinaryTable(table);
+    const std::string actual = ordinaryTable(*shared, table);
 
     std::vector<std::string> columns;
     Statement info = shared->prepare("SELECT name FROM pragma_table_info(?1)");
@@ -102,7 +104,7 @@ std::optional<std::int64_t> Dynaset::seekPhrase(Statement& statement, std::optio
         std::optional<std::int64_t> found = seek(statement, after);
         while (found && phraseColumn && record[*phraseColumn].isNull()) {
             if (!skipped)
-                skipped = readFailure() + ": uma frase está vazia (Null).";
+                skipped = StoreError(readFailure() + ": uma frase está vazia (Null).", {}, connection->named());
             found = seek(next, found);
         }
         return found;
@@ -120,7 +122,7 @@ std::optional<std::int64_t> Dynaset::seekReadable(std::optional<std::int64_t> af
             return after ? seekPhrase(next, after) : seekPhrase(first, std::nullopt);
         } catch (const TooLongError& error) {
             if (!skipped)
-                skipped = error.what();
+                skipped = error;
         }
         // The record that failed has a rowid past `after`, so `after` + 1 cannot overflow; the rowids
         // passed only grow, so this ends at the table's end.
@@ -156,7 +158,7 @@ void advanceWithWrap(Dynaset& cursor)
     if (!cursor.Eof())
         return;
     // The wrap passes over a first record too long as well, still telling the first one passed.
-    std::optional<std::string> passed = cursor.skipped;
+    std::optional<StoreError> passed = cursor.skipped;
     cursor.current = cursor.seekReadable(std::nullopt);
     if (!cursor.skipped)
         cursor.skipped = std::move(passed);

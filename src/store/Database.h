@@ -45,7 +45,7 @@ public:
     void MoveNext();
     bool Eof() const { return !current; }
     // Why the last move passed over records, the first of them told, or nothing when it did not.
-    const std::optional<std::string>& passedOver() const { return skipped; }
+    const std::optional<StoreError>& passedOver() const { return skipped; }
 
     // The named field of the current record; Null stays distinct from "".
     Value field(const std::string& name) const;
@@ -81,7 +81,7 @@ private:
     Statement next;
     // The first rowid from a given one on, with no field read, to pass over a record that cannot be.
     Statement rowidFrom;
-    std::optional<std::string> skipped;
+    std::optional<StoreError> skipped;
     std::optional<std::vector<std::pair<std::string, Value>>> edits;
 };
 

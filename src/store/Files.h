@@ -23,6 +23,12 @@ inline std::string utf8(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+// The folder a file lies in, "." for a bare name.
+inline std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
 // Puts the file `from` in the place of `to` in one step, replacing a file already there, as
 // std::rename does not on Windows. The system's error when it refuses; none when it is done.
 std::error_code replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,5 +1,6 @@
 #include "PhraseList.h"
 
+#include "Acceptance.h"
 #include "Appearance.h"
 #include "Gate.h"
 
@@ -577,8 +578,7 @@ void createPhraseFile(const std::filesystem::path& path, const std::filesystem::
     if (rc != SQLITE_OK || sqlite3_exec(db.get(), schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string why = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw StoreError("Não foi possível criar o banco de dados \"" + utf8(shown) + "\".\n" +
-                         std::string(DetailsLine) + why);
+        throw StoreError("Não foi possível criar o banco de dados \"" + utf8(shown) + "\".", why, shown);
     }
 }
 
@@ -747,7 +747,7 @@ PhrasePage PhraseList::read(PhraseTable table, std::optional<std::int64_t> after
             return read.phrases.size() < limit;
         });
     } catch (const StoreError& error) {
-        read.failure = error.what();
+        read.failure = error;
     }
     return read;
 }
@@ -850,7 +850,7 @@ void PhraseList::prepare(const std::filesystem::path& file, FileStamp stamp, con
             // Read as the file was at its opening, and as it still is.
             tell(told++, std::move(runs), usable && fileStamp(file) == stamp);
         }
-        if (!stopped() && !own.findDamage() && fileStamp(file) == stamp)
+        if (!stopped() && !findDamage(own) && fileStamp(file) == stamp)
             sound = stamp;
     } catch (...) {
         // Whatever stopped it, what was not done is done where it is wanted, as without this.

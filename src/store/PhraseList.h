@@ -43,7 +43,7 @@ struct StoredPhrase {
 struct PhrasePage {
     std::vector<StoredPhrase> phrases;
     // Why the page ends at a row that cannot be read, damaged; the rows before it stand.
-    std::optional<std::string> failure;
+    std::optional<StoreError> failure;
 };
 
 // A row as a merge sees it: where it lies and what it holds, by key.

@@ -7,7 +7,6 @@
 #include "shell/Colors.h"
 #include "support/StrangerFiles.h"
 #include "support/TestSupport.h"
-#include "translations/MessageDetails.h"
 #include "windows/credits/frmAbout.h"
 #include "windows/oracle/Form1.h"
 #include "windows/wizard/FrmConfig.h"
@@ -335,7 +334,7 @@ void toldInPortuguese(const QString& prompt)
 {
     for (const char* english : {"***", "database", "malformed", "no such", "too many", "unknown"})
         // The engine's own words go to the dialog's details, in English; the rest is shown.
-        QVERIFY2(!detailsApart(prompt).text.contains(QLatin1String(english)), qPrintable(prompt));
+        QVERIFY2(!prompt.contains(QLatin1String(english)), qPrintable(prompt));
 }
 
 // A consultation from start to end, the hidden answer coming out of the flames, then a canned
@@ -881,6 +880,32 @@ private slots:
         for (const char* suffix : {"-journal", "-wal", "-shm"})
             sizeBefore += folder.value(name + suffix).size() * !after.contains(name + suffix);
         QVERIFY2(sizeAfter <= sizeBefore, qPrintable(QStringLiteral("%1 > %2").arg(sizeAfter).arg(sizeBefore)));
+    }
+
+    // The engine's own words on a file refused at the start come apart from the message, for the
+    // box's details button; a refusal of the program's own has none.
+    void theEnginesWordsComeApart_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("a file that is not SQLite")
+            << content(QByteArray("Pergs;Resps;Config\n").repeated(300)) << "file is not a database";
+        QTest::newRow("no Pergs table") << sql("DROP TABLE Pergs;") << "";
+    }
+
+    void theEnginesWordsComeApart()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(QString, details);
+        Damaged d;
+        damage(d);
+        QCOMPARE(application().run(d.program.forms(), Form1::Name), 1);
+        QCOMPARE(d.program.takeProgramEnd(), std::optional<int>(1));
+        const auto& shown = d.program.dialogs.messages;
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].details, details);
+        QVERIFY2(shown[0].prompt.contains(d.file()), qPrintable(shown[0].prompt));
+        toldInPortuguese(shown[0].prompt);
     }
 };
 

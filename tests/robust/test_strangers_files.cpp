@@ -114,10 +114,11 @@ private slots:
             std::atomic<bool> sound = false;
             std::atomic<bool> done = false;
             {
-                store::BackgroundCheck check(db.file().toStdString(), [&](const std::optional<std::string>& found) {
-                    sound = !found;
-                    done = true;
-                });
+                store::BackgroundCheck check(db.file().toStdString(),
+                                             [&](const std::optional<store::StoreError>& found) {
+                                                 sound = !found;
+                                                 done = true;
+                                             });
                 QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 20000));
             }
             QVERIFY(sound);

@@ -9,7 +9,11 @@ namespace kivo::test {
 // The editor's dialogs answered from a script; what they were told is kept.
 class ScriptedEditorDialogs : public editor::EditorDialogs {
 public:
-    void tell(QWidget*, const QString& message) override { told.append(message); }
+    void tell(QWidget*, const editor::Message& message) override
+    {
+        told.append(message.text);
+        toldDetails.append(message.details);
+    }
     Choice askToSave(QWidget*) override
     {
         ++askedToSave;
@@ -24,15 +28,18 @@ public:
         findAsked.append(previous);
         return findText;
     }
-    Change askAboutChange(QWidget*, const QString& message, const QString& clashes, bool canMerge) override
+    Change askAboutChange(QWidget*, const editor::Message& message, const QString& clashes, bool canMerge) override
     {
-        told.append(message);
+        told.append(message.text);
+        toldDetails.append(message.details);
         clashesTold.append(clashes);
         mergeOffered = canMerge;
         return change;
     }
 
+    // The texts told, and beside each the engine's words that a dialog keeps behind its details.
     QStringList told;
+    QStringList toldDetails;
     int askedToSave = 0;
     Choice choice = Choice::Cancel;
     // What every file dialog answers; "" is giving up.

@@ -4,9 +4,9 @@
 
 namespace kivo::test {
 
-void ScriptedDialogs::MsgBox(const QString& prompt, int style, const QString& title)
+void ScriptedDialogs::MsgBox(const QString& prompt, int style, const QString& title, const QString& details)
 {
-    messages.append({prompt, style, title});
+    messages.append({prompt, style, title, details});
     if (onMessage)
         onMessage();
 }

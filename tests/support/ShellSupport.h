@@ -21,13 +21,14 @@ public:
         QString prompt;
         int style;
         QString title;
+        QString details;
     };
     struct Input {
         QString prompt;
         QString title;
     };
 
-    void MsgBox(const QString& prompt, int style, const QString& title) override;
+    void MsgBox(const QString& prompt, int style, const QString& title, const QString& details) override;
     QString InputBox(const QString& prompt, const QString& title) override;
     std::optional<std::int32_t> ShowColor() override;
 

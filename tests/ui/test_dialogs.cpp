@@ -127,7 +127,7 @@ private slots:
                 if (input)
                     dialogs.InputBox(prompt, title);
                 else
-                    dialogs.MsgBox(prompt, Dialogs::OkOnly, title);
+                    dialogs.MsgBox(prompt, Dialogs::OkOnly, title, QString());
             },
             [&](QDialog* open) {
                 exposed = QTest::qWaitForWindowExposed(open);
@@ -200,9 +200,8 @@ private slots:
         QStringList buttons;
         whileOpen(
             [&] {
-                dialogs.MsgBox("O banco de dados está danificado.\nDetalhes: *** in database main ***\n"
-                               "O Kivo continua com as frases que consegue ler.",
-                               Dialogs::Critical, Dialogs::AppTitle);
+                dialogs.MsgBox("O banco de dados está danificado.\nO Kivo continua com as frases que consegue ler.",
+                               Dialogs::Critical, Dialogs::AppTitle, "*** in database main ***");
             },
             [&](QDialog* open) {
                 auto* box = qobject_cast<QMessageBox*>(open);

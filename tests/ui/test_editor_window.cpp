@@ -431,7 +431,11 @@ private slots:
         EditorWindow window(dialogs, 5000);
         QVERIFY(window.openFile(database.file()));
         QCOMPARE(dialogs.told.size(), 1);
-        QCOMPARE(dialogs.told[0], window.document()->model(PhraseTable::Pergs).damage());
+        const editor::Message damage = window.document()->model(PhraseTable::Pergs).damage();
+        QCOMPARE(dialogs.told[0], damage.text);
+        // The engine's own words go behind the dialog's details button.
+        QVERIFY(!damage.details.isEmpty());
+        QCOMPARE(dialogs.toldDetails[0], damage.details);
         QVERIFY(dialogs.told[0].contains(QDir::toNativeSeparators(database.file())));
     }
 

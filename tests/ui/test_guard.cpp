@@ -31,7 +31,7 @@ void say(const QString& line)
 // that a handler which ran meanwhile would tell too.
 class TellingDialogs : public Dialogs {
 public:
-    void MsgBox(const QString& prompt, int style, const QString& title) override
+    void MsgBox(const QString& prompt, int style, const QString& title, const QString&) override
     {
         say(QStringLiteral("message %1 %2: %3").arg(style).arg(title, prompt));
         QEventLoop modal;

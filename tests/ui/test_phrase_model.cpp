@@ -590,7 +590,7 @@ private slots:
         if (action == QLatin1String("export")) {
             const auto answer = document.exportTo(pergs, elsewhere);
             outcome = {answer ? PhraseDocument::SaveOutcome::Kind::Refused : PhraseDocument::SaveOutcome::Kind::Saved,
-                       answer.value_or(QString())};
+                       answer.value_or(editor::Message()).text};
         } else if (action.startsWith(QLatin1String("save as"))) {
             outcome = document.saveAs(action == QLatin1String("save as over") ? file : elsewhere);
         } else {
@@ -720,8 +720,8 @@ private slots:
         QCOMPARE(refused.kind, PhraseDocument::SaveOutcome::Kind::ChangedElsewhere);
         QCOMPARE(database.bytes(), before);
         auto prepared = document.prepareMerge();
-        if (const auto* why = std::get_if<QString>(&prepared))
-            QFAIL(qPrintable(*why));
+        if (const auto* why = std::get_if<editor::Message>(&prepared))
+            QFAIL(qPrintable(why->text));
         auto& merge = std::get<PhraseDocument::Merge>(prepared);
         QCOMPARE(int(merge.pergs->clashes().size() + merge.resps->clashes().size()), clashes);
         QCOMPARE(merge.clashes.isEmpty(), clashes == 0);
@@ -1042,14 +1042,19 @@ private slots:
         while (pergs.canFetchMore({}))
             pergs.fetchMore({});
         QCOMPARE(refused.size(), 1);
-        QCOMPARE(refused[0][0].toString(), pergs.damage());
+        QCOMPARE(refused[0][0].value<editor::Message>(), pergs.damage());
+        // The engine's own words on the damage it met stay apart from what the list tells.
+        if (!toTheEnd)
+            QVERIFY2(!pergs.damage().details.isEmpty() && !pergs.damage().text.contains(pergs.damage().details),
+                     qPrintable(pergs.damage().text));
         QVERIFY2(pergs.rowCount() >= 10 && (toTheEnd || pergs.rowCount() < 3000),
                  qPrintable(QString::number(pergs.rowCount())));
         QCOMPARE(pergs.phrase(9), QStringLiteral("Pergunta 10 ") + QString(100, QLatin1Char('0')));
 
         QVERIFY(document.move(pergs, {0}, 1));
         const auto saving = document.save();
-        QVERIFY(saving && saving->startsWith(QStringLiteral("Nada foi salvo: ")));
+        QVERIFY(saving && saving->text.startsWith(QStringLiteral("Nada foi salvo: ")));
+        QCOMPARE(saving->details, pergs.damage().details);
         QVERIFY(document.exportTo(pergs, dir.filePath(QStringLiteral("perguntas.txt"))));
         QCOMPARE(database.bytes(), damaged);
         QVERIFY(!document.undoStack().isClean());
@@ -1194,8 +1199,8 @@ private slots:
                 QCOMPARE(answersOf(file), answers);
             } else {
                 QVERIFY(answer);
-                QVERIFY2(answer->contains(refusedSave) && answer->contains(QDir::toNativeSeparators(file)),
-                         qPrintable(*answer));
+                QVERIFY2(answer->text.contains(refusedSave) && answer->text.contains(QDir::toNativeSeparators(file)),
+                         qPrintable(answer->text));
                 QVERIFY(!document->undoStack().isClean());
             }
         }
@@ -1271,8 +1276,8 @@ private slots:
             sqlite3_close(holder);
         }
         QVERIFY(answer);
-        QVERIFY2(answer->contains(refusal), qPrintable(*answer));
-        QVERIFY(answer->contains(QDir::toNativeSeparators(file)));
+        QVERIFY2(answer->text.contains(refusal), qPrintable(answer->text));
+        QVERIFY(answer->text.contains(QDir::toNativeSeparators(file)));
         QCOMPARE(database.bytes(), before);
         QVERIFY(!document.undoStack().isClean());
         QCOMPARE(document.model(PhraseTable::Pergs).rowCount(), questionsLeft);
@@ -1322,7 +1327,7 @@ private slots:
         QCOMPARE(pergs.readCount(), 5);
         QTemporaryDir dir;
         const auto exported = document.exportTo(pergs, dir.filePath(QStringLiteral("perguntas.txt")));
-        QVERIFY(exported && exported->startsWith(QStringLiteral("A pergunta 5 é longa demais")));
+        QVERIFY(exported && exported->text.startsWith(QStringLiteral("A pergunta 5 é longa demais")));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("perguntas.txt"))));
 
         QCOMPARE(document.save(), std::nullopt);
@@ -1344,7 +1349,7 @@ private slots:
         QVERIFY(
             !pergs.setData(pergs.index(1, 0), QString(static_cast<int>(store::MaxPhraseBytes) / 2 + 1, QChar(0xe9))));
         QCOMPARE(refused.size(), 1);
-        QVERIFY(refused[0][0].toString().contains(QStringLiteral("longa demais")));
+        QVERIFY(refused[0][0].value<editor::Message>().text.contains(QStringLiteral("longa demais")));
         QCOMPARE(pergs.phrase(0), longest);
 
         QTemporaryDir dir;

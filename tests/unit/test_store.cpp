@@ -360,7 +360,7 @@ private slots:
         // The long phrase is passed over, and the move says so.
         QCOMPARE(perg(cursor), std::string("três"));
         QVERIFY(cursor.passedOver());
-        const QString message = QString::fromStdString(*cursor.passedOver());
+        const QString message = QString::fromStdString(cursor.passedOver()->text());
         QVERIFY2(message.contains("passa do limite de 65536 bytes") && message.contains(db.file()),
                  qPrintable(message));
         cursor.MoveFirst();
@@ -428,7 +428,7 @@ private slots:
         QCOMPARE(perg(cursor), std::string());
         cursor.MoveFirst();
         QCOMPARE(perg(cursor), std::string());
-        const QString told = QString::fromStdString(cursor.passedOver().value_or(std::string()));
+        const QString told = QString::fromStdString(cursor.passedOver() ? cursor.passedOver()->text() : std::string());
         QVERIFY2(told.contains("tabela Pergs de \"" + db.file()) && told.contains("uma frase está vazia (Null)"),
                  qPrintable(told));
     }
@@ -513,15 +513,18 @@ private slots:
             file.write(QByteArray(4096, '\xff'));
         }
         const QByteArray before = db.bytes();
-        std::promise<std::optional<std::string>> told;
-        std::future<std::optional<std::string>> finding = told.get_future();
+        std::promise<std::optional<StoreError>> told;
+        std::future<std::optional<StoreError>> finding = told.get_future();
         BackgroundCheck check(db.file().toStdString(), [&](const auto& damage) { told.set_value(damage); });
         QVERIFY(finding.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
-        const std::optional<std::string> damage = finding.get();
+        const std::optional<StoreError> damage = finding.get();
         QCOMPARE(damage.has_value(), damaged);
         if (damage) {
-            const QString message = QString::fromStdString(*damage);
+            const QString message = QString::fromStdString(damage->text());
             QVERIFY2(message.contains("está danificado") && message.contains(db.file()), qPrintable(message));
+            // The engine's findings, in English, come apart from the message.
+            QVERIFY2(!message.contains("***") && !damage->details().empty(), damage->details().c_str());
+            QCOMPARE(QString::fromStdString(utf8(damage->file())), db.file());
         }
         // A write checks the same way first: a sound file takes it, a damaged one refuses it.
         Connection writer(db.file().toStdString());
@@ -562,13 +565,13 @@ private slots:
         QFETCH(QString, told);
         TempDatabase db(sql);
         std::optional<std::string> nullPhrases;
-        std::promise<std::optional<std::string>> finished;
-        std::future<std::optional<std::string>> damage = finished.get_future();
+        std::promise<std::optional<StoreError>> finished;
+        std::future<std::optional<StoreError>> damage = finished.get_future();
         BackgroundCheck check(
             db.file().toStdString(), [&](const auto& found) { finished.set_value(found); },
             [&](const std::string& phrases) { nullPhrases = phrases; });
         QVERIFY(damage.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
-        QCOMPARE(damage.get(), std::nullopt);
+        QVERIFY(!damage.get());
         QCOMPARE(nullPhrases.has_value(), !told.isEmpty());
         if (nullPhrases) {
             const QString message = QString::fromStdString(*nullPhrases);
@@ -615,6 +618,7 @@ private slots:
             pages.write(QByteArray(4096, '\xff'));
         }
         QString message;
+        QString named;
         try {
             Connection connection(file, failure == "read only" ? Connection::Access::ReadOnly
                                                                : Connection::Access::ReadWrite);
@@ -631,16 +635,16 @@ private slots:
             }
             QFAIL("nothing failed");
         } catch (const StoreError& error) {
-            message = QString::fromUtf8(error.what());
+            message = QString::fromStdString(error.text());
+            named = QString::fromStdString(utf8(error.file()));
         }
         if (other)
             sqlite3_close(other);
         QVERIFY2(message.contains(db.file()), qPrintable(message));
         QVERIFY2(message.contains(words), qPrintable(message));
-        // The engine's own words come only on a line of details, which a dialog shows apart.
-        QStringList shown = message.split('\n');
-        shown.removeIf([](const QString& line) { return line.startsWith(QString::fromUtf8(DetailsLine)); });
-        QVERIFY2(!shown.join('\n').contains(QString::fromUtf8(sqlite3_errstr(code))), qPrintable(message));
+        QCOMPARE(named, db.file());
+        // The engine's own words come only in the details, which a dialog shows apart.
+        QVERIFY2(!message.contains(QString::fromUtf8(sqlite3_errstr(code))), qPrintable(message));
     }
 
     void lockedFileFailsTheUpdateAndLeavesTheRow()

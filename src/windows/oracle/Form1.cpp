@@ -111,10 +111,9 @@ void Form1::Form_FirstPaint()
         [this](const auto& damage) {
             if (damage) {
                 const QString text =
-                    fromStore(*damage) +
-                    QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as frases "
-                                   "que consegue ler.");
-                runLater(0, [this, text] { tellDamage(text); });
+                    fromStore(damage->text()) + QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as "
+                                                       "frases que consegue ler.");
+                runLater(0, [this, text, details = fromStore(damage->details())] { tellDamage(text, details); });
             }
         },
         [this](const std::string& phrases) {
@@ -123,17 +122,22 @@ void Form1::Form_FirstPaint()
         });
 }
 
-void Form1::tellDamage(const QString& message)
+void Form1::tellDamage(const QString& message, const QString& details)
 {
     if (damageTold)
         return;
     if (tmr->getEnabled()) {
         // The flames are the show; the news waits until they are out.
-        runLater(tmr->getInterval(), [this, message] { tellDamage(message); });
+        runLater(tmr->getInterval(), [this, message, details] { tellDamage(message, details); });
         return;
     }
     damageTold = true;
-    forms().dialogs().MsgBox(message, Dialogs::Critical);
+    forms().dialogs().MsgBox(message, Dialogs::Critical, Dialogs::AppTitle, details);
+}
+
+void Form1::tellDamage(const store::StoreError& error, const QString& after)
+{
+    tellDamage(fromStore(error.text()) + after, fromStore(error.details()));
 }
 
 void Form1::advanceWithWrap(store::Dynaset& cursor)
@@ -141,12 +145,12 @@ void Form1::advanceWithWrap(store::Dynaset& cursor)
     try {
         store::advanceWithWrap(cursor);
     } catch (const store::RowError& error) {
-        tellDamage(fromStore(error.what()) + goesOn());
+        tellDamage(error, goesOn());
         cursor.MoveFirst();
         return;
     }
     if (const auto& passed = cursor.passedOver())
-        tellDamage(fromStore(*passed) + goesOn());
+        tellDamage(*passed, goesOn());
 }
 
 Form1::PhraseFile Form1::firstRecords(store::Database database)
@@ -163,10 +167,17 @@ Form1::PhraseFile Form1::firstRecords(store::Database database)
 
 void Form1::Form_Load()
 {
-    PhraseFile file = opening.get();
-    dbFrases.emplace(std::move(file.database));
-    rsPergs.emplace(std::move(file.pergs));
-    rsResps.emplace(std::move(file.resps));
+    std::optional<PhraseFile> file;
+    try {
+        file.emplace(opening.get());
+    } catch (const store::StoreError& error) {
+        // The end that any failure comes to, with the engine's own words behind the details button.
+        forms().handlers().fail(fromStore(error.text()), fromStore(error.details()));
+        return;
+    }
+    dbFrases.emplace(std::move(file->database));
+    rsPergs.emplace(std::move(file->pergs));
+    rsResps.emplace(std::move(file->resps));
     posPerg = 1;
     readCurrentQuestion();
 }
@@ -179,7 +190,7 @@ void Form1::Form_Activate()
         rsConfig->MoveFirst();
     } catch (const store::RowError& error) {
         rsConfig.reset();
-        tellDamage(fromStore(error.what()) + QStringLiteral("\nA janela fica com a aparência que tem."));
+        tellDamage(error, QStringLiteral("\nA janela fica com a aparência que tem."));
         return;
     } catch (const store::StoreError&) {
         // The row was there at start-up; if it went away since, the window keeps the look it has.

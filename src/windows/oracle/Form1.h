@@ -78,7 +78,9 @@ private:
     // goes on with the phrases that can be read.
     void advanceWithWrap(store::Dynaset& cursor);
     // Tells the user once that the file is damaged, when no reveal is running.
-    void tellDamage(const QString& message);
+    void tellDamage(const QString& message, const QString& details = {});
+    // The error's text with `after` it, its details behind the box's details button.
+    void tellDamage(const store::StoreError& error, const QString& after);
     static QString textOf(const store::Value& value);
 
     bool damageTold = false;

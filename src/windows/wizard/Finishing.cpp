@@ -44,8 +44,8 @@ void FrmConfig::cmdsim_Click()
         // Nothing was written; the wizard stays as it is, so the user can try again or discard.
         forms().dialogs().MsgBox(QStringLiteral("As modificações não foram salvas.\n%1\n"
                                                 "Elas continuam no Config para uma nova tentativa.")
-                                     .arg(QString::fromStdString(error.what())),
-                                 Dialogs::Critical);
+                                     .arg(QString::fromStdString(error.text())),
+                                 Dialogs::Critical, Dialogs::AppTitle, QString::fromStdString(error.details()));
         return;
     }
     closeForCredits();
