@@ -6,7 +6,8 @@
 # CMakePresets.json's `web`.
 #   scripts/web.sh deps               the Debian packages and the deb-src entry, only what is missing
 #   scripts/web.sh [BUILD_DIR]        everything, then BUILD_DIR/index.html and what it loads
-#   scripts/web.sh test BUILD_DIR     that, then its road in headless Chromium
+#   scripts/web.sh test BUILD_DIR     that, then the decimal reader's test under node and the road in
+#                                     headless Chromium
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -56,6 +57,7 @@ case "${1:-}" in
 deps) ;;
 test)
     build "${2:-build-web}"
+    node "${2:-build-web}/.build/test_decimal.js"
     timeout 600 node "$root/tests/web/road.mjs" "${2:-build-web}"
     ;;
 *) build "${1:-build-web}" ;;

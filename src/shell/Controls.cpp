@@ -5,6 +5,7 @@
 #include "FormManager.h"
 #include "StandInFonts.h"
 #include "Twips.h"
+#include "WindowSystem.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -708,7 +709,9 @@ void Gauge::repaintNow()
     const qint64 bar = barLength();
     if (drawnBar == bar)
         return;
-    formOf(this).repaintNow();
+    Form& form = formOf(this);
+    form.repaintNow();
+    form.forms().windowSystem().showRepaints();
     drawnBar = bar;
 }
 

@@ -310,9 +310,9 @@ public:
     void letMax(std::int16_t max);
     void letValue(std::int16_t value);
 
-    // Repaints its window at once, without the event loop (Form::repaintNow), when the bar has grown
-    // or shrunk by a pixel since it was last drawn; a repaint for every step would cost more than
-    // the steps.
+    // Repaints its window at once, without the event loop (Form::repaintNow), and shows it, when the
+    // bar has grown or shrunk by a pixel since it was last drawn; a repaint for every step would cost
+    // more than the steps.
     void repaintNow();
 
     std::function<void()> onChange;

@@ -63,7 +63,7 @@ void Form::placeFrameAt(QPoint place)
     // Once a window exists, Qt places its client area, reckoning the frame it last knew; asking
     // for the frame's place lets the window manager put it there, whatever frame it draws now.
     if (QWindow* window = windowHandle())
-        window->setFramePosition(place);
+        manager.windowSystem().placeFrame(*window, place);
     else
         move(place);
 }

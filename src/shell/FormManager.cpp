@@ -141,6 +141,7 @@ void FormManager::repaintNow()
     }
     if (active)
         active->repaintNow();
+    desktop->showRepaints();
 }
 
 void FormManager::platformActivated(Form* form)

@@ -51,9 +51,9 @@ public:
     template <class F> F* find(const QString& name) const { return dynamic_cast<F*>(find(name)); }
     // Raises the form above the others without making it active.
     void bringToFront(const QString& name);
-    // Repaints every open form at once (Form::repaintNow), the active one last: without a compositor,
-    // what a form uncovers as it shrinks is drawn only by its owner, whose paint events would wait
-    // for the event loop.
+    // Repaints every open form at once (Form::repaintNow), the active one last, and shows them
+    // (WindowSystem::showRepaints): without a compositor, what a form uncovers as it shrinks is drawn
+    // only by its owner, whose paint events would wait for the event loop.
     void repaintNow();
     Form* activeForm() const { return active; }
     int openCount() const { return static_cast<int>(open.size()); }

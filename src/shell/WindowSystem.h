@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QMargins>
+#include <QPoint>
+#include <QWindow>
 
 #include <memory>
 
@@ -26,9 +28,17 @@ public:
     // none where no manager draws one, or where it will not tell.
     virtual QMargins frameExtents(QWidget& window) = 0;
 
+    // Puts the window's frame at `place`, whatever frame is drawn around it now.
+    virtual void placeFrame(QWindow& window, QPoint place) { window.setFramePosition(place); }
+
     // A window kept off the task bar and pager comes into them (and into the window switcher of the
     // managers that leave such windows out), or goes off them again.
     virtual void listInTaskbar(QWidget& /*window*/, bool /*listed*/) {}
+
+    // What the program has just repainted at once is on the screen when this returns. A desktop
+    // shows a repaint as it is made; a page's is shown with the browser's next frame, which it draws
+    // only when it has its event loop back.
+    virtual void showRepaints() {}
 
     // Posted to a window when the window manager changes the frame around it.
     static QEvent::Type frameChangeEvent()

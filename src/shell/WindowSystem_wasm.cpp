@@ -1,6 +1,7 @@
 #include "WindowSystem.h"
 
 #include "Application.h"
+#include "BrowserLoop.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -36,7 +37,8 @@ QJsonArray rect(const QRect& r)
 }
 
 // The program's windows as the page sees them, on the page's screen in Qt's pixels: each shown
-// window by its form's name, with its title, its frame, and each named widget within it.
+// window by its form's name, with its title, its frame, and each named widget within it, those
+// shown and those hidden apart.
 std::string shownWindows()
 {
     QJsonArray shown;
@@ -44,16 +46,19 @@ std::string shownWindows()
         if (!window->isVisible())
             continue;
         QJsonObject controls;
+        QJsonObject hidden;
         for (QWidget* child : window->findChildren<QWidget*>()) {
-            if (!child->objectName().isEmpty() && child->isVisible())
-                controls[child->objectName()] = rect(QRect(child->mapToGlobal(QPoint()), child->size()));
+            if (!child->objectName().isEmpty())
+                (child->isVisible() ? controls : hidden)[child->objectName()] =
+                    rect(QRect(child->mapToGlobal(QPoint()), child->size()));
         }
         shown.append(QJsonObject{{QStringLiteral("name"), window->objectName()},
                                  {QStringLiteral("title"), window->windowTitle()},
                                  {QStringLiteral("frame"), rect(window->frameGeometry())},
                                  {QStringLiteral("client"), rect(QRect(window->mapToGlobal(QPoint()), window->size()))},
                                  {QStringLiteral("active"), window->isActiveWindow()},
-                                 {QStringLiteral("controls"), controls}});
+                                 {QStringLiteral("controls"), controls},
+                                 {QStringLiteral("hidden"), hidden}});
     }
     return QJsonDocument(shown).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -78,6 +83,16 @@ public:
         const QWindow* handle = window.windowHandle();
         return handle ? handle->frameMargins() : QMargins();
     }
+
+    // Qt's browser platform puts the client area where the frame was asked to go, and tells the
+    // window only later: the client area goes at once where the frame puts it.
+    void placeFrame(QWindow& window, QPoint place) override
+    {
+        const QMargins frame = window.frameMargins();
+        window.setPosition(place + QPoint(frame.left(), frame.top()));
+    }
+
+    void showRepaints() override { browserLoop::awaitFrame(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

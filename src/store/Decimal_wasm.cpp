@@ -1,6 +1,8 @@
 #include "Decimal.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -15,8 +17,11 @@ std::optional<double> decimal(std::string_view text)
         return std::nullopt;
     const std::string copy(text);
     char* stop = nullptr;
+    errno = 0;
     const double parsed = std::strtod(copy.c_str(), &stop);
-    if (stop != copy.c_str() + copy.size())
+    // Beyond the largest or nearer zero than the smallest is no number, as from_chars has it; strtod
+    // says out of range for a number below the normal ones too, which from_chars takes.
+    if (stop != copy.c_str() + copy.size() || (errno == ERANGE && (parsed == 0 || std::isinf(parsed))))
         return std::nullopt;
     return parsed;
 }

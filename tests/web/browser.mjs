@@ -127,6 +127,10 @@ export class Page {
                 this.console.push(message.params.args.map(arg => arg.value ?? arg.description).join(' '));
             if (message.method === 'Runtime.exceptionThrown')
                 this.console.push('exception: ' + message.params.exceptionDetails.exception?.description);
+            if (message.method === 'Page.screencastFrame') {
+                this.frames?.push(Buffer.from(message.params.data, 'base64'));
+                this.send('Page.screencastFrameAck', { sessionId: message.params.sessionId }).catch(() => {});
+            }
         });
     }
 
@@ -179,6 +183,20 @@ export class Page {
     async pictureFile(path) {
         const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
         writeFileSync(path, Buffer.from(data, 'base64'));
+    }
+
+    // Every frame the browser draws of the page from now on, kept until stopFrames.
+    async startFrames() {
+        this.frames = [];
+        await this.send('Page.startScreencast', { format: 'png' });
+    }
+
+    // The frames drawn since startFrames, each as its PNG file and decoded as pictures are.
+    async stopFrames() {
+        await this.send('Page.stopScreencast');
+        const frames = this.frames.map(png => ({ png, picture: decodePng(png) }));
+        this.frames = undefined;
+        return frames;
     }
 
     // A key pressed and let go, as a keyboard sends it: its name, its place and its Windows code.

@@ -1,13 +1,17 @@
 // The road through the page in headless Chromium, served from 127.0.0.1: the trick with keys and
 // its answer read from the page's picture; the hotspot, the welcome box, the wizard's save and the
-// credits; a reload that shows the saved look; a damaged phrase file of one's own, refused; then a
-// phone's screen with the whole oracle on it.
+// credits, with the loading window's gauge as the browser drew it; a reload that shows the saved
+// look; a click and a key while the credits' opening plays; phrase files of one's own, a damaged
+// one refused and a friend's taken; then a phone's screen with the whole oracle on it.
 // Every place is the program's own, as it reports its windows to the page.
 // Usage: node road.mjs PAGE_FOLDER ARTIFACTS_FOLDER
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Browser, serve, sleep } from './browser.mjs';
 
+const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const folder = resolve(process.argv[2] ?? 'build-web');
 const artifacts = resolve(process.argv[3] ?? `${folder}/.build/web-artifacts`);
 mkdirSync(artifacts, { recursive: true });
@@ -64,6 +68,18 @@ function share(all, test) {
 
 function differing(a, b) {
     return a.filter((pixel, i) => pixel.rgb.some((value, c) => Math.abs(value - b[i].rgb[c]) > 24)).length;
+}
+
+// The share of the gauge's bar in its middle row, where the rest of the row is the bar's empty
+// groove; nothing where the row is not a gauge's.
+function gaugeFill(picture, gauge) {
+    const row = pixels(picture, { left: gauge.left + 3, top: Math.round(gauge.top + gauge.height / 2),
+                                  width: gauge.width - 6, height: 1 });
+    const groove = ({ rgb }) => Math.min(...rgb) > 200;
+    const bar = row.findIndex(groove);
+    if (bar < 0 || !row.slice(bar).every(groove))
+        return null;
+    return bar / row.length;
 }
 
 // Waits until `test` holds, looking again and again for `seconds`.
@@ -128,15 +144,38 @@ async function road(browser, url) {
 
     // The hidden entry, the welcome box, the wizard with bold ticked on its first page, and its save.
     const lookBefore = pixels(await page.picture(), await place(page, 'Form1', 'lbl'));
+    // The loading window opens and closes within one handler: its gauge's place is taken as it
+    // first paints.
+    await page.evaluate(`(() => {
+        const painted = kivo.module.kivoPainted;
+        kivo.module.kivoPainted = name => {
+            if (name === 'Frmcarrega' && !kivo.gauge)
+                kivo.gauge = kivo.windows().find(w => w.name === name).controls.GG;
+            painted(name);
+        };
+    })()`);
     await page.click(...centre(await place(page, 'Form1', 'lblopt')), 2);
     await waitWindow(page, 'Velmora Corporation');
     await page.pictureFile(`${artifacts}/welcome.png`);
+    await page.startFrames();
     await page.enter();
     await waitWindow(page, 'FrmConfig');
     await waitGone(page, 'Frmcarrega');
     await sleep(300);
+    const frames = await page.stopFrames();
     await page.pictureFile(`${artifacts}/wizard.png`);
     passed++, console.log('ok: the hotspot opens the welcome box, then the wizard');
+
+    // The browser drew the gauge filling while the wizard listed the fonts, not only at the end.
+    const gauge = await page.evaluate('kivo.gauge && kivo.onPage(kivo.gauge)');
+    check(gauge, 'the loading window was never painted');
+    const fills = frames.map(({ picture }) => gaugeFill(picture, gauge));
+    const shown = fills.filter(fill => fill !== null);
+    const partly = fills.findIndex(fill => fill > 0.1 && fill < 0.9);
+    check(partly >= 0, `no frame showed the gauge partly filled (${shown.length} showed it: ${shown})`);
+    check(shown.every((fill, i) => i === 0 || fill >= shown[i - 1]), `the gauge went back: ${shown}`);
+    writeFileSync(`${artifacts}/loading.png`, frames[partly].png);
+    passed++, console.log(`ok: the loading window's gauge fills as the fonts are listed (${shown.map(f => f.toFixed(2))})`);
 
     await page.click(...centre(await place(page, 'FrmConfig', 'ckbold')));
     for (const arrow of ['Next', 'Command2', 'Command5']) {
@@ -185,6 +224,50 @@ async function road(browser, url) {
     passed++, console.log('ok: a reload shows the saved look');
 }
 
+// The credits' OK clicked, or Enter pressed, while their opening still plays: as on a desktop, what
+// a person does waits for the handler, and once the opening has played it closes the credits, at
+// the first click or key.
+async function inputDuringCredits(browser, url) {
+    const page = await startPage(browser, url, 1280, 800);
+    const ways = [
+        ['a click on their OK', 'pointerdown', async () => {
+            // Once the growing window covers the place where its OK is to show.
+            for (let covered = false; !covered; await sleep(5)) {
+                const credits = await windowNamed(page, 'frmAbout');
+                check(credits && !credits.controls.cmdOk, 'the opening played to its end before a click could land');
+                const [okLeft, okTop, okWidth, okHeight] = credits.hidden.cmdOk;
+                const [left, top, width, height] = credits.client;
+                covered = okLeft + okWidth / 2 < left + width && okTop + okHeight / 2 < top + height;
+                if (covered)
+                    await page.click(...centre(await page.evaluate(`kivo.onPage(${JSON.stringify(credits.hidden.cmdOk)})`)));
+            }
+        }],
+        ['Enter', 'keydown', () => page.enter()],
+    ];
+    for (const [way, browserEvent, act] of ways) {
+        await page.click(...centre(await place(page, 'Form1', 'lblopt')), 2);
+        await waitWindow(page, 'Velmora Corporation');
+        await page.enter();
+        await waitWindow(page, 'FrmConfig');
+        await waitGone(page, 'Frmcarrega');
+        for (const arrow of ['Next', 'Command2', 'Command5']) {
+            await page.click(...centre(await place(page, 'FrmConfig', arrow)));
+            await sleep(200);
+        }
+        await page.click(...centre(await place(page, 'FrmConfig', 'cmdNao')));
+        await waitWindow(page, 'frmAbout');
+        // What the program shows as the input comes, read as the browser hands it to the page.
+        await page.evaluate(`kivo.okAtInput = null; addEventListener(${JSON.stringify(browserEvent)}, () => {
+            kivo.okAtInput = 'cmdOk' in kivo.windows().find(w => w.name === 'frmAbout').controls;
+        }, { capture: true, once: true })`);
+        await act();
+        check((await page.evaluate('kivo.okAtInput')) === false, `the opening had played before ${way} came`);
+        await waitGone(page, 'frmAbout');
+        check((await windowNamed(page, 'Form1')).active, `the oracle is not active after ${way} closed the credits`);
+        passed++, console.log(`ok: ${way} during the credits' opening closes them once it has played`);
+    }
+}
+
 // A phone held upright: the whole oracle on the screen, and a tap bringing keys to the box.
 async function phone(browser, url) {
     const page = await startPage(browser, url, 390, 844, true);
@@ -204,8 +287,9 @@ async function phone(browser, url) {
     passed++, console.log('ok: on a phone the whole oracle is on screen, and a tap takes keys to the box');
 }
 
-// A phrase file of one's own, opened by the page's button: a damaged one is refused with the
-// program's own message, as a stranger's file, and the page goes back to Kivo's phrases.
+// A phrase file of one's own: a damaged one opened by the page's button is refused with the
+// program's own message, as a stranger's file, and the page goes back to Kivo's phrases; a friend's,
+// dropped onto the page, is taken with its look.
 async function ownFile(browser, url) {
     const page = await startPage(browser, url, 1280, 800);
     const damaged = `${artifacts}/damaged.mdb`;
@@ -222,12 +306,35 @@ async function ownFile(browser, url) {
     await page.click(...centre(await page.evaluate('document.getElementById("shipped").getBoundingClientRect().toJSON()')));
     await page.until('window.kivo && kivo.firstFrame.Form1 > 0', 60);
     passed++, console.log('ok: a damaged file of one\'s own is refused, and the page goes back to Kivo\'s phrases');
+
+    const shipped = await page.picture();
+    const friends = `${artifacts}/friends.mdb`;
+    const look = `${artifacts}/friends.sql`;
+    writeFileSync(look, "UPDATE Config SET lbl1caption = 'Pergunte ao oráculo, se tiver coragem', lbl1italic = -1;\n");
+    execFileSync('node', [`${folder}/.build/kivo-mkdb.js`, friends, `${source}/assets/db/schema.sql`,
+                          `${source}/assets/db/phrases.sql`, look]);
+    const bytes = readFileSync(friends).toString('base64');
+    await page.evaluate(`(() => {
+        const file = new File([Uint8Array.from(atob('${bytes}'), c => c.charCodeAt(0))], 'amigo.mdb');
+        const dropped = new DataTransfer();
+        dropped.items.add(file);
+        document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true }));
+        window.dropped = true;
+    })()`);
+    // The page that took the drop starts again on the file.
+    await page.until('!window.dropped && window.kivo && kivo.module && kivo.firstFrame.Form1 > 0', 60);
+    await sleep(300);
+    const prompt = await place(page, 'Form1', 'lbl');
+    await page.pictureFile(`${artifacts}/friends-look.png`);
+    check(differing(pixels(shipped, prompt), pixels(await page.picture(), prompt)) > 50,
+          'the dropped file\'s look is not shown');
+    passed++, console.log('ok: a friend\'s phrase file dropped onto the page starts the oracle with its look');
 }
 
 const server = await serve(folder);
 const browser = new Browser();
 try {
-    for (const part of [road, ownFile, phone]) {
+    for (const part of [road, inputDuringCredits, ownFile, phone]) {
         try {
             await part(browser, server.url);
         } catch (error) {
