@@ -3,6 +3,9 @@
 #   bare      an Xvfb with no window manager
 #   openbox, icewm, xfwm4, metacity
 #             that window manager on its own Xvfb
+#   kwin_x11  KDE's window manager and compositor on its own Xvfb
+#   mutter_x11
+#             GNOME on Xorg: mutter as the X compositing manager of its own Xvfb
 #   mutter    GNOME's compositor, headless, with its Xwayland
 # stop_desktop ends whatever start_desktop started. Returns non-zero when the desktop does not
 # come up.
@@ -38,7 +41,7 @@ start_desktop_once() {
             DESKTOP_PIDS+=("$XVFB_PID")
             return 0
             ;;
-        openbox | icewm | xfwm4 | metacity)
+        openbox | icewm | xfwm4 | metacity | kwin_x11 | mutter_x11)
             start_xvfb "$dir" || return 1
             DESKTOP_PIDS+=("$XVFB_PID")
             ;;
@@ -57,6 +60,8 @@ start_desktop_once() {
         icewm) setsid icewm >"$dir/wm.log" 2>&1 & ;;
         xfwm4) setsid dbus-launch --exit-with-session xfwm4 --compositor=off --sm-client-disable >"$dir/wm.log" 2>&1 & ;;
         metacity) setsid dbus-launch --exit-with-session metacity --no-composite >"$dir/wm.log" 2>&1 & ;;
+        kwin_x11) setsid dbus-launch --exit-with-session kwin_x11 >"$dir/wm.log" 2>&1 & ;;
+        mutter_x11) setsid dbus-launch --exit-with-session mutter --x11 --sm-disable >"$dir/wm.log" 2>&1 & ;;
     esac
     DESKTOP_PIDS+=("-$!")
     wait_manager

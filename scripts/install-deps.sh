@@ -15,6 +15,8 @@ if [ "${1:-}" = test ]; then
     packages+=(sqlite3 xvfb xauth xdotool x11-utils imagemagick desktop-file-utils python3-gi x11-xkb-utils xclip
                clang-14 libclang-rt-14-dev clang-tidy-14 valgrind
                openbox icewm xfwm4 metacity dbus-x11 mutter xwayland dbus-daemon)
+    # KDE's window manager with its own title bars, which it leaves off without their plugin.
+    packages+=(kwin-x11 kwin-style-breeze)
     # xrandr, which lays out the monitors of the two-monitor test.
     packages+=(x11-xserver-utils)
 fi

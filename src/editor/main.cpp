@@ -2,6 +2,7 @@
 // the phrase file named on its command line.
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
+#include "shell/WindowSystem.h"
 #include "store/Connection.h"
 #include "store/Files.h"
 #include "translations/QtTranslations.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Frases do Kivo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kivo-frases.png")));
     kivo::installQtTranslations();
+    // Gives the titles the oracle's Latin-1 WM_NAME, for the managers that read no other.
+    const auto desktop = kivo::WindowSystem::forPlatform();
     kivo::editor::QtDialogs dialogs;
     kivo::editor::EditorWindow window(dialogs);
     window.show();

@@ -37,8 +37,10 @@ Form::~Form()
 
 void Form::applyBounds(bool moved)
 {
-    if (moved)
+    if (moved) {
         move(bounds.topLeftInPixels());
+        askedFramePlace = bounds.topLeftInPixels();
+    }
     applySize();
 }
 
@@ -53,7 +55,7 @@ void Form::applySize()
         return resize(size);
     // Before the window manager has told where the frame is, Qt would put the client area where the
     // frame was meant to go; the frame stays where it is.
-    const QPoint framePlace = pos();
+    const QPoint framePlace = askedFramePlace.value_or(pos());
     setFixedSize(size);
     placeFrameAt(framePlace);
 }
@@ -66,6 +68,7 @@ void Form::placeFrameAt(QPoint place)
         manager.windowSystem().placeFrame(*window, place);
     else
         move(place);
+    askedFramePlace = place;
 }
 
 void Form::letStartMaximized(bool on)
@@ -109,6 +112,7 @@ void Form::placeOnMonitor()
     bounds.top = twips::fromPixels(placed.top());
     // The native window exists, so a move places the client area, inside the frame now known.
     move(placed.topLeft() + QPoint(frame.left(), frame.top()));
+    askedFramePlace = placed.topLeft();
 }
 
 void Form::moveEvent(QMoveEvent* event)
@@ -127,6 +131,8 @@ void Form::moveEvent(QMoveEvent* event)
         setFixedSize(fittedClient.size());
         setGeometry(fittedClient);
     }
+    if (event->spontaneous())
+        askedFramePlace.reset();
     keepInPlace();
     QWidget::moveEvent(event);
 }
@@ -308,6 +314,7 @@ void Form::showOnStage(bool on)
     hide();
     // The stage moved the form to its own corner.
     move(placeBeforeStage);
+    askedFramePlace = placeBeforeStage;
     show();
     activateWindow();
 }

@@ -133,6 +133,10 @@ private:
     QElapsedTimer fittedAt;
     // Where a manager last moved the window against its will; twice there, and the manager wins.
     QRect refusedPlace;
+    // Where the program last asked for the frame, until the platform tells where the window is:
+    // meanwhile Qt reckons the frame's place from the client area it asked for and the frame it
+    // learns of later, one frame off.
+    std::optional<QPoint> askedFramePlace;
     CommandButton* defaultButton = nullptr;
     bool painted = false;
     // The key whose press KeyDown took, so that its repeats are taken too.

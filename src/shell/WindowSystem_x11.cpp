@@ -1,9 +1,11 @@
 #include "WindowSystem.h"
 
 #include "Application.h"
+#include "LatinTitle.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -49,10 +51,12 @@ public:
     }
 
     // Every window's title, the dialogs' too, once Qt has written it: a window about to map, or
-    // one whose title changed.
+    // one whose title changed, or whose unsaved mark came or went, since Qt writes the title again.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && watched->isWidgetType()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::WindowTitleChange || type == QEvent::ModifiedChange) &&
+            watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
             if (widget->isWindow() && widget->testAttribute(Qt::WA_WState_Created) && widget->windowHandle())
                 writeLatinName(static_cast<xcb_window_t>(widget->winId()), widget->windowHandle()->title());
@@ -65,6 +69,10 @@ public:
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+            redrawOnceSettled(static_cast<const xcb_configure_notify_event_t*>(message)->window);
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
@@ -131,6 +139,26 @@ public:
     }
 
 private:
+    // A compositing manager (mutter) that falls behind a handler resizing a window step by step
+    // takes up the window's picture anew after the last resize, and what was drawn before that
+    // never reaches the screen: the window is drawn whole once more when the manager has been
+    // quiet for a while.
+    void redrawOnceSettled(xcb_window_t target)
+    {
+        QWidget* window = QWidget::find(target);
+        if (!window || !window->isWindow())
+            return;
+        auto* settle = window->findChild<QTimer*>(QStringLiteral("redrawOnceSettled"), Qt::FindDirectChildrenOnly);
+        if (!settle) {
+            settle = new QTimer(window);
+            settle->setObjectName(QStringLiteral("redrawOnceSettled"));
+            settle->setSingleShot(true);
+            settle->setInterval(std::chrono::milliseconds(250));
+            QObject::connect(settle, &QTimer::timeout, window, qOverload<>(&QWidget::update));
+        }
+        settle->start();
+    }
+
     xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root; }
 
     void askManager(xcb_window_t target, const char* type, const std::array<std::uint32_t, 5>& data)
@@ -200,13 +228,10 @@ private:
     }
 
     // Qt writes the title's UTF-8 bytes when the locale is not UTF-8 (LANG=C), in a property typed
-    // STRING, which is Latin-1; a title that Latin-1 holds is written in it. _NET_WM_NAME, which
-    // the managers read first, stays Qt's UTF-8.
+    // STRING, which is Latin-1. _NET_WM_NAME, which the managers read first, stays Qt's UTF-8.
     void writeLatinName(xcb_window_t target, const QString& title)
     {
-        if (std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 0xff; }))
-            return;
-        const QByteArray latin = title.toLatin1();
+        const QByteArray latin = latinTitle(title);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(latin.size()), latin.constData());
         xcb_flush(connection);

@@ -63,8 +63,9 @@ mkdir -p "$WORK/Outra pasta"
 cp "$build/Kivo.mdb" "$WORK/Outra pasta/Ensaio.mdb"
 for entry in "$folder/kivo-frases.desktop" "$home/.local/share/applications/kivo-frases.desktop"; do
     launch "$entry" "$WORK/Outra pasta/Ensaio.mdb"
-    win=$(wait_window "Ensaio.mdb — Frases do Kivo")
+    # xdotool finds a window by its WM_NAME, Latin-1, where the dash is a hyphen.
+    win=$(wait_window "Ensaio.mdb - Frases do Kivo")
     "$XCLOSE" "$win"
-    wait_gone "Ensaio.mdb — Frases do Kivo"
+    wait_gone "Ensaio.mdb - Frases do Kivo"
 done
 echo "1 passed, 0 failed"

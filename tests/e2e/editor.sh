@@ -51,7 +51,8 @@ beside=$(sqlite3 "$WORK/app/Kivo.mdb" "SELECT count(*) FROM Pergs")
 given=$(sqlite3 "$WORK/Outra pasta/Ensaio.mdb" "SELECT count(*) FROM Pergs")
 (cd / && exec "$WORK/app/kivo-frases" "$WORK/Outra pasta/Ensaio.mdb") >"$WORK/kivo-frases.log" 2>&1 &
 APP_PID=$!
-win=$(wait_window "Ensaio.mdb — Frases do Kivo")
+# xdotool finds a window by its WM_NAME, Latin-1, where the dash is a hyphen.
+win=$(wait_window "Ensaio.mdb - Frases do Kivo")
 wait_focus "$win"
 xdotool key Delete ctrl+s
 sleep 0.5
@@ -60,6 +61,22 @@ sleep 0.5
 xdotool key ctrl+q
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "the editor on a given file ended with status $EXIT_STATUS"
+
+# Under LANG=C the older WM_NAME, which X types STRING, holds the title in Latin-1: "ç" and "õ" in a
+# byte each, and "—", which Latin-1 lacks, as "-"; _NET_WM_NAME keeps the title in UTF-8.
+cp "$KIVO_DB" "$WORK/Canções.mdb"
+(cd / && exec env LANG=C LC_ALL=C "$WORK/app/kivo-frases" "$WORK/Canções.mdb") >"$WORK/kivo-frases.log" 2>&1 &
+APP_PID=$!
+win=$(wait_window "Canções.mdb - Frases do Kivo")
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+bytes() { xprop -id "$win" -notype -f "$1" 8x ' $0+' "$1" | cut -d ' ' -f 2- | tr -d ' ,' | sed 's/0x//g'; }
+latin=$(printf 'Can\347\365es.mdb - Frases do Kivo')
+[ "$(bytes WM_NAME)" = "$(hex "$latin")" ] || fail "WM_NAME under LANG=C holds the bytes $(bytes WM_NAME), not Latin-1's $(hex "$latin")"
+[ "$(bytes _NET_WM_NAME)" = "$(hex "Canções.mdb — Frases do Kivo")" ] || fail "_NET_WM_NAME under LANG=C is not the title in UTF-8"
+xprop -id "$win" WM_NAME | grep -q '^WM_NAME(STRING) = ' || fail "WM_NAME is not typed STRING: $(xprop -id "$win" WM_NAME)"
+wait_focus "$win"
+xdotool key ctrl+q
+wait_exit
 
 # The oracle on a file, with ";" and eight secret keys typed: the box spelled, as NAME.png.
 spell() {

@@ -149,14 +149,14 @@ check_backdrop_whole() {
     done
 }
 
-# The frame covers the manager's work area (the whole screen on a bare server) and ends at its
-# edges. Its top-left corner may lie a few pixels inside: xfwm4 leaves out of the frame it reports
-# a border that it keeps above the title bar.
+# The frame covers the manager's work area (the whole screen on a bare server, and under KWin,
+# which with no panel sets none) and ends at its edges. Its top-left corner may lie a few pixels
+# inside: xfwm4 leaves out of the frame it reports a border that it keeps above the title bar.
 check_fills_work_area() {
     local id=$1 area x y w h ax=0 ay=0 aw=1280 ah=1024
     if $managed; then
         area=$(xprop -root _NET_WORKAREA | sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p')
-        read -r ax ay aw ah <<<"$area"
+        [ -n "$area" ] && read -r ax ay aw ah <<<"$area"
     fi
     for _ in $(seq 40); do
         read -r x y w h < <("$XWIN" frame "$id")

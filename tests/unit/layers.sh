@@ -30,7 +30,8 @@ part_of() {
 }
 
 # What each part may include besides itself. A window folder may include the window names; only
-# the wizard reads the oracle's controls and opens the credits.
+# the wizard reads the oracle's controls and opens the credits; the editor takes the desktop's seam
+# from the forms runtime, and nothing else of it.
 allowed() {
     case $1 in
         store | translations) echo "" ;;
@@ -38,7 +39,7 @@ allowed() {
         windows) echo "windows/oracle windows/wizard windows/credits shell store" ;;
         windows/oracle | windows/credits) echo "windows:FormNames.h shell store" ;;
         windows/wizard) echo "windows:FormNames.h windows/oracle windows/credits shell store" ;;
-        editor) echo "store translations" ;;
+        editor) echo "store translations shell:WindowSystem.h" ;;
         main) echo "windows windows/oracle windows/wizard windows/credits shell" ;;
         *) echo "?" ;;
     esac
