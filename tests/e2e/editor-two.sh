@@ -18,6 +18,8 @@ first_before=$(questions | sed -n 1p)
 second_before=$(questions | sed -n 2p)
 count_before=$(questions | wc -l)
 title="Kivo.mdb — Frases do Kivo"
+# xdotool searches WM_NAME, where the title is Latin-1 and the dash a plain one.
+found="Kivo.mdb - Frases do Kivo"
 
 # Answers the editor's question about another program's change with KEY, taking a screenshot
 # NAME first if given; then gives the keyboard back to the first editor.
@@ -35,13 +37,13 @@ SECOND_PID=
 trap '[ -n "$SECOND_PID" ] && kill "$SECOND_PID" 2>/dev/null; cleanup' EXIT
 (cd "$WORK/app" && exec ./kivo-frases Kivo.mdb) >"$WORK/first.log" 2>&1 &
 APP_PID=$!
-first=$(wait_window "$title")
+first=$(wait_window "$found")
 wait_focus "$first"
 (cd "$WORK/app" && exec ./kivo-frases Kivo.mdb) >"$WORK/second.log" 2>&1 &
 SECOND_PID=$!
 second=
 for _ in $(seq 100); do
-    second=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | grep -vx "$first" | head -n 1 || true)
+    second=$(xdotool search --onlyvisible --name "$found" 2>/dev/null | grep -vx "$first" | head -n 1 || true)
     [ -n "$second" ] && break
     sleep 0.05
 done
