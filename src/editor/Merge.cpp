@@ -41,8 +41,8 @@ std::vector<std::size_t> longestRise(const std::vector<std::size_t>& values)
 
 MergedList::MergedList(const PhraseModel& mine, std::vector<store::StoredKey> now)
 {
-    const std::vector<std::int64_t>& base = mine.slotRowids();
-    const std::vector<std::uint64_t>& keys = mine.slotKeys();
+    const store::LargeVector<std::int64_t>& base = mine.slotRowids();
+    const store::LargeVector<std::uint64_t>& keys = mine.slotKeys();
     const std::size_t nb = base.size();
     const std::size_t nf = now.size();
     const auto unreached = static_cast<std::size_t>(std::max<qint64>(mine.unreachedCount(), 0));

@@ -25,19 +25,19 @@ public:
     struct Clash {
         int row;
         QStringList mine;
-        std::vector<std::int64_t> theirs;
+        store::LargeVector<std::int64_t> theirs;
     };
     const std::vector<Clash>& clashes() const { return clashed; }
     // True when the other program changed this list at all.
     bool changedOutside() const { return outside; }
 
-    const std::vector<std::int64_t>& slotRowids() const override { return fileRowids; }
+    const store::LargeVector<std::int64_t>& slotRowids() const override { return fileRowids; }
     std::size_t size() const override { return rows.size(); }
     std::optional<std::int64_t> source(std::size_t row) const override { return rows[row].source; }
     std::optional<store::Value> newPhrase(std::size_t row) const override { return rows[row].phrase; }
     const std::vector<store::Value>* record(std::size_t row) const override { return rows[row].record; }
     bool fixed(std::size_t row) const override { return rows[row].fixed; }
-    void saved(std::vector<std::int64_t>) override {}
+    void saved(store::LargeVector<std::int64_t>) override {}
 
 private:
     struct Row {
@@ -48,7 +48,7 @@ private:
     };
 
     std::vector<Row> rows;
-    std::vector<std::int64_t> fileRowids;
+    store::LargeVector<std::int64_t> fileRowids;
     std::vector<Clash> clashed;
     bool outside = false;
 };

@@ -440,7 +440,7 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path, const st
                 QStringLiteral("As frases foram salvas em \"%1\", mas o editor não conseguiu abri-lo.\n").arg(shown)));
     }
     for (PhraseModel* model : {&pergs, &resps}) {
-        std::vector<std::int64_t> rowids(model->size());
+        store::LargeVector<std::int64_t> rowids(model->size());
         std::iota(rowids.begin(), rowids.end(), 1);
         model->saved(std::move(rowids));
     }

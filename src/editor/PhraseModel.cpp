@@ -503,7 +503,7 @@ int PhraseModel::find(const QString& text, int after, const SearchProgress& prog
         constexpr std::size_t SearchPage = 4096;
         std::optional<std::int64_t> last = readRowids.empty() ? std::nullopt : std::optional(readRowids.back());
         // The places of the rows passed, kept to be placed, not read again, once a row has the text.
-        std::vector<std::int64_t> passed;
+        store::LargeVector<std::int64_t> passed;
         passed.reserve(static_cast<std::size_t>(std::max<qint64>(unreachedCount(), 0)));
         for (bool more = true; more;) {
             store::PhrasePage page;
@@ -723,7 +723,7 @@ int PhraseModel::firstBlankRow() const
     return -1;
 }
 
-void PhraseModel::saved(std::vector<std::int64_t> rowids)
+void PhraseModel::saved(store::LargeVector<std::int64_t> rowids)
 {
     storedCount = totalCount();
     readRowids = std::move(rowids);

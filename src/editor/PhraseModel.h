@@ -144,16 +144,16 @@ public:
     // Moves the rows first .. first + count - 1 one place up (by -1) or down (by 1).
     void shiftRows(int first, int count, int by);
 
-    const std::vector<std::int64_t>& slotRowids() const override { return readRowids; }
+    const store::LargeVector<std::int64_t>& slotRowids() const override { return readRowids; }
     std::size_t size() const override { return rows.size(); }
     std::optional<std::int64_t> source(std::size_t row) const override;
     // A phrase that cannot be read throws its StoreError, so that nothing is written in its place.
     std::optional<store::Value> newPhrase(std::size_t row) const override;
     const std::vector<store::Value>* record(std::size_t row) const override;
     bool fixed(std::size_t row) const override;
-    void saved(std::vector<std::int64_t> rowids) override;
+    void saved(store::LargeVector<std::int64_t> rowids) override;
     // What a merge needs of the rows as they were read: each slot's key, 0 where it was not read.
-    const std::vector<std::uint64_t>& slotKeys() const { return readKeys; }
+    const store::LargeVector<std::uint64_t>& slotKeys() const { return readKeys; }
     // True while the row holds the stored record of its source unchanged.
     bool holdsSource(int row) const;
     // What a row holds, as it would be written without its source; nothing where that is not known.
@@ -195,9 +195,9 @@ private:
     QUndoStack& undo;
     std::size_t pageSize;
     // Phrases are read into the rows as they are wanted, even by a reader that changes nothing.
-    mutable std::vector<Row> rows;
-    std::vector<std::int64_t> readRowids;
-    mutable std::vector<std::uint64_t> readKeys;
+    mutable store::LargeVector<Row> rows;
+    store::LargeVector<std::int64_t> readRowids;
+    mutable store::LargeVector<std::uint64_t> readKeys;
     mutable std::vector<Kept> kept;
     bool allRead = false;
     mutable std::optional<store::StoreError> readFailure;

@@ -105,7 +105,7 @@ std::int64_t rowidAt(std::uint64_t place)
 
 // Where each row lies after the save, in ascending order, and which rows stay where they are.
 struct Layout {
-    std::vector<std::int64_t> rowids;
+    LargeVector<std::int64_t> rowids;
     std::vector<bool> kept;
 };
 
@@ -153,7 +153,7 @@ std::optional<Layout> layOut(const std::vector<std::optional<std::int64_t>>& sou
                              std::uint64_t lo, std::uint64_t hi)
 {
     const auto n = static_cast<Index>(sources.size());
-    Layout layout{std::vector<std::int64_t>(n), std::vector<bool>(n, false)};
+    Layout layout{LargeVector<std::int64_t>(n), std::vector<bool>(n, false)};
     if (n == 0)
         return layout;
     if (hi - lo < n - 1)
@@ -182,7 +182,7 @@ std::optional<Layout> layOut(const std::vector<std::optional<std::int64_t>>& sou
             from = i + 1;
         }
     }
-    std::vector<std::int64_t>& places = layout.rowids;
+    LargeVector<std::int64_t>& places = layout.rowids;
     if (keep.empty()) {
         // Nothing stays: from rowid 1 on where the range allows, as a fresh file has them.
         const std::uint64_t start = std::max(lo, std::min(ordered(1), hi - (n - 1)));
@@ -219,7 +219,7 @@ struct Plan {
     std::vector<std::optional<std::int64_t>> sources;
     std::vector<bool> fixed;
     // The rowids those rows stand at now, ascending.
-    std::vector<std::int64_t> slots;
+    LargeVector<std::int64_t> slots;
     Layout layout;
     // For each row with a source, the row that keeps or moves its record, which the others copy.
     std::vector<Index> owner;
@@ -241,8 +241,8 @@ std::uint64_t freePlaces(const Plan& plan, std::uint64_t count, std::optional<st
                          std::uint64_t highest)
 {
     // Both ascending.
-    const std::vector<std::int64_t>& now = plan.slots;
-    const std::vector<std::int64_t>& saved = plan.layout.rowids;
+    const LargeVector<std::int64_t>& now = plan.slots;
+    const LargeVector<std::int64_t>& saved = plan.layout.rowids;
     std::uint64_t top = highest;
     std::uint64_t bottom = unread.value_or(std::numeric_limits<std::uint64_t>::max());
     for (const auto* rowids : {&now, &saved}) {
@@ -255,7 +255,7 @@ std::uint64_t freePlaces(const Plan& plan, std::uint64_t count, std::optional<st
         return top + 1;
     if (bottom >= count)
         return bottom - count;
-    std::vector<std::int64_t> taken;
+    LargeVector<std::int64_t> taken;
     std::merge(now.begin(), now.end(), saved.begin(), saved.end(), std::back_inserter(taken));
     if (unread)
         taken.push_back(rowidAt(*unread));
@@ -863,7 +863,7 @@ void PhraseList::prepare(const std::filesystem::path& file, FileStamp stamp, con
     into->changed.notify_all();
 }
 
-void PhraseList::appendRowids(PhraseTable table, std::optional<std::int64_t> after, std::vector<std::int64_t>& rowids)
+void PhraseList::appendRowids(PhraseTable table, std::optional<std::int64_t> after, LargeVector<std::int64_t>& rowids)
 {
     const Names& n = names(table);
     Connection& connection = database.connection();
@@ -969,7 +969,7 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps, const SaveProgress
         }
     }
     for (Plan& plan : plans) {
-        std::vector<std::int64_t>& rowids = plan.layout.rowids;
+        LargeVector<std::int64_t>& rowids = plan.layout.rowids;
         rowids.resize(plan.table->size());
         plan.table->saved(std::move(rowids));
     }

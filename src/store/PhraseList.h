@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Files.h"
+#include "LargePages.h"
 
 #include <array>
 #include <chrono>
@@ -75,7 +76,7 @@ using SaveProgress = std::function<bool(std::uint64_t done, std::uint64_t total)
 class EditedTable {
 public:
     virtual ~EditedTable() = default;
-    virtual const std::vector<std::int64_t>& slotRowids() const = 0;
+    virtual const LargeVector<std::int64_t>& slotRowids() const = 0;
     virtual std::size_t size() const = 0;
     // The slot whose stored record a row takes: whole, or but its phrase when newPhrase() gives one.
     // Rows may share one.
@@ -88,7 +89,7 @@ public:
     // A row whose stored value is too long to read, which the engine cannot move either.
     virtual bool fixed(std::size_t row) const = 0;
     // Told once the save is committed: the rowid at which each row now lies.
-    virtual void saved(std::vector<std::int64_t> rowids) = 0;
+    virtual void saved(LargeVector<std::int64_t> rowids) = 0;
 };
 
 // The phrase file opened for editing, checked as the oracle checks it when it starts. Whatever
@@ -108,7 +109,7 @@ public:
     std::int64_t count(PhraseTable table);
     // Adds to `rowids` the rowids after `after` (from the first without one), in order, with no
     // phrase read; a page that cannot be read throws, leaving some added.
-    void appendRowids(PhraseTable table, std::optional<std::int64_t> after, std::vector<std::int64_t>& rowids);
+    void appendRowids(PhraseTable table, std::optional<std::int64_t> after, LargeVector<std::int64_t>& rowids);
     // Every row of the list in rowid order, with the key of its value.
     std::vector<StoredKey> keys(PhraseTable table);
     // Every column of the record at `rowid`, in the table's order.

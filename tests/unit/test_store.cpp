@@ -2,6 +2,7 @@
 #include "store/BackgroundCheck.h"
 #include "store/Database.h"
 #include "store/Files.h"
+#include "store/LargePages.h"
 #include "support/StoreSupport.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -329,6 +331,33 @@ private slots:
         QVERIFY(sqlite3_get_autocommit(connection.raw()));
         QCOMPARE(db.row("SELECT group_concat(Perg, ',') FROM Pergs").value(0),
                  commit ? QString("um,mudou,três") : QString("um,dois,três"));
+    }
+
+    void largeListsKeepEveryElementAsTheyGrow_data()
+    {
+        QTest::addColumn<int>("elements");
+        QTest::newRow("small, in ordinary memory") << 1000;
+        QTest::newRow("just under a large block") << (4 << 20) / 8 - 1;
+        QTest::newRow("a large block, exactly") << (4 << 20) / 8;
+        QTest::newRow("past a huge page's bound") << (9 << 20) / 8 + 123;
+    }
+
+    // The editor's lists of rowids and rows, whose large blocks are mapped apart and trimmed to a
+    // huge page's bounds: every element stays its own through growth, and next to another list.
+    void largeListsKeepEveryElementAsTheyGrow()
+    {
+        QFETCH(int, elements);
+        LargeVector<std::int64_t> grown;
+        LargeVector<std::int64_t> beside(static_cast<std::size_t>(elements), -1);
+        for (std::int64_t i = 0; i < elements; ++i)
+            grown.push_back(i * 7);
+        for (std::int64_t i = 0; i < elements; ++i) {
+            if (grown[static_cast<std::size_t>(i)] != i * 7 || beside[static_cast<std::size_t>(i)] != -1)
+                QFAIL(qPrintable(QStringLiteral("element %1 changed").arg(i)));
+        }
+        grown.clear();
+        grown.shrink_to_fit();
+        QCOMPARE(std::count(beside.begin(), beside.end(), -1), elements);
     }
 
     void aPhraseIsReadUpToTheLimitAndRefusedPastIt_data()
