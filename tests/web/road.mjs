@@ -242,7 +242,11 @@ async function inputDuringCredits(browser, url) {
                     await page.click(...centre(await page.evaluate(`kivo.onPage(${JSON.stringify(credits.hidden.cmdOk)})`)));
             }
         }],
-        ['Enter', 'keydown', () => page.enter()],
+        // Once the credits have the keyboard, as a key typed before would go to the window that had it.
+        ['Enter', 'keydown', async () => {
+            await page.until('kivo.windows().some(w => w.name === "frmAbout" && w.active)', 20);
+            await page.enter();
+        }],
     ];
     for (const [way, browserEvent, act] of ways) {
         await page.click(...centre(await place(page, 'Form1', 'lblopt')), 2);
