@@ -15,15 +15,18 @@ void HandlerGuard::run(const std::function<void()>& handler)
     if (failed)
         return;
     std::optional<QString> error;
+    QString details;
     try {
         handler();
     } catch (const std::exception& thrown) {
         error = QString::fromUtf8(thrown.what());
+        if (detailsOf)
+            details = detailsOf(thrown);
     } catch (...) {
         error = QStringLiteral("Erro inesperado.");
     }
     if (error)
-        fail(*error);
+        fail(*error, details);
 }
 
 void HandlerGuard::fail(const QString& message, const QString& details)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace kivo {
@@ -15,6 +16,9 @@ class HandlerGuard {
 public:
     // How the program ends; std::exit unless a test ends its run instead.
     using ProgramEnd = std::function<void(int status)>;
+    // What an error that a handler lets out has behind the box's details button: the layers above
+    // know their errors' details, the runtime does not.
+    using DetailsOf = std::function<QString(const std::exception& error)>;
 
     explicit HandlerGuard(Dialogs& dialogs);
 
@@ -25,10 +29,12 @@ public:
     bool hasFailed() const { return failed; }
 
     void setProgramEnd(ProgramEnd end) { programEnd = std::move(end); }
+    void setDetailsOf(DetailsOf details) { detailsOf = std::move(details); }
 
 private:
     Dialogs& dialogs;
     ProgramEnd programEnd;
+    DetailsOf detailsOf;
     bool failed = false;
 };
 

@@ -110,9 +110,9 @@ void Form1::Form_FirstPaint()
         dbFrases->path(),
         [this](const auto& damage) {
             if (damage) {
-                const QString text =
-                    fromStore(damage->text()) + QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as "
-                                                       "frases que consegue ler.");
+                const QString text = fromStore(damage->text()) +
+                                     QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as "
+                                                    "frases que consegue ler.");
                 runLater(0, [this, text, details = fromStore(damage->details())] { tellDamage(text, details); });
             }
         },
@@ -167,17 +167,10 @@ Form1::PhraseFile Form1::firstRecords(store::Database database)
 
 void Form1::Form_Load()
 {
-    std::optional<PhraseFile> file;
-    try {
-        file.emplace(opening.get());
-    } catch (const store::StoreError& error) {
-        // The end that any failure comes to, with the engine's own words behind the details button.
-        forms().handlers().fail(fromStore(error.text()), fromStore(error.details()));
-        return;
-    }
-    dbFrases.emplace(std::move(file->database));
-    rsPergs.emplace(std::move(file->pergs));
-    rsResps.emplace(std::move(file->resps));
+    PhraseFile file = opening.get();
+    dbFrases.emplace(std::move(file.database));
+    rsPergs.emplace(std::move(file.pergs));
+    rsResps.emplace(std::move(file.resps));
     posPerg = 1;
     readCurrentQuestion();
 }
