@@ -15,7 +15,7 @@ namespace {
 
 // The next frame, or a tenth of a second where the browser draws none, as in a hidden tab.
 EM_ASYNC_JS(void, kivoNextFrame, (), {
-    await new Promise(resolve = > {
+    await new Promise(resolve => {
         requestAnimationFrame(resolve);
         setTimeout(resolve, 100);
     });
@@ -101,8 +101,7 @@ private:
     {
         if (--waits == 0 && !held.empty() && !replayDue) {
             replayDue = true;
-            QMetaObject::invokeMethod(
-                this, [this] { replay(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { replay(); }, Qt::QueuedConnection);
         }
     }
 
