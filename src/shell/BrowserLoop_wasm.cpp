@@ -14,12 +14,15 @@
 namespace {
 
 // The next frame, or a tenth of a second where the browser draws none, as in a hidden tab.
+// JavaScript, which clang-format would break ("=>" apart).
+// clang-format off
 EM_ASYNC_JS(void, kivoNextFrame, (), {
     await new Promise(resolve => {
         requestAnimationFrame(resolve);
         setTimeout(resolve, 100);
     });
 });
+// clang-format on
 
 } // namespace
 
@@ -101,7 +104,8 @@ private:
     {
         if (--waits == 0 && !held.empty() && !replayDue) {
             replayDue = true;
-            QMetaObject::invokeMethod(this, [this] { replay(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { replay(); }, Qt::QueuedConnection);
         }
     }
 
