@@ -79,6 +79,9 @@ void Form::letStartMaximized(bool on)
 
 void Form::fillWorkArea()
 {
+    areaFromDesktop = manager.windowSystem().fillUsableArea(*this);
+    if (areaFromDesktop)
+        return;
     // The frame covers the work area that the window manager offers, and the user cannot resize
     // the window: no manager maximises a window of fixed size alike, so the form does it itself.
     const QRect area = monitorArea();
@@ -139,6 +142,11 @@ void Form::moveEvent(QMoveEvent* event)
 
 void Form::resizeEvent(QResizeEvent* event)
 {
+    // The desktop gave the window its usable area: the form's size is what it gave.
+    if (areaFromDesktop) {
+        bounds.width = twips::fromPixels(width());
+        bounds.height = twips::fromPixels(height());
+    }
     keepInPlace();
     QWidget::resizeEvent(event);
 }
@@ -178,7 +186,10 @@ void Form::setVisible(bool visible)
         else if (!isHeadless())
             placeOnMonitor();
     }
+    const bool shown = visible && !isVisible();
     QWidget::setVisible(visible);
+    if (shown && !isHeadless())
+        manager.windowSystem().awaitShown(*this, areaFromDesktop);
 }
 
 void Form::letBackColor(std::int32_t color)

@@ -127,6 +127,8 @@ private:
     std::vector<FilledBox> drawing;
     bool startMaximized = false;
     bool showInTaskbar = true;
+    // Whether the desktop, not the form, fits a maximised window to the usable area.
+    bool areaFromDesktop = false;
     // The frame a maximised window was last fitted with; a new one means fitting it again.
     QMargins fittedFrame;
     QRect fittedClient;

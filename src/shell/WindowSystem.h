@@ -12,8 +12,8 @@ class QWidget;
 namespace kivo {
 
 // What the forms need of the desktop that Qt has no call for. On X11, Xwayland included, it goes
-// through the connection Qt already holds, on Windows through Qt's own Win32 windows; on the other
-// platforms there is nothing to do.
+// through the connection Qt already holds, on Windows through Qt's own Win32 windows, on a native
+// Wayland desktop through Qt's window states; on the other platforms there is nothing to do.
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -27,6 +27,16 @@ public:
     // The frame the window manager puts around the window, asked for before it maps if need be;
     // none where no manager draws one, or where it will not tell.
     virtual QMargins frameExtents(QWidget& window) = 0;
+
+    // Asks the desktop to give the window the usable area of its monitor, where only the desktop
+    // knows that area; false where the program reckons the area and fills it itself.
+    virtual bool fillUsableArea(QWidget& /*window*/) { return false; }
+
+    // Returns once the desktop shows the window just shown, drawn at the size it was shown with,
+    // or at the one the desktop gives where it is `sizedByDesktop` (fillUsableArea). A compositor
+    // that places windows itself places one where its first picture fits: a handler that resized
+    // the window before that picture had it placed for another size.
+    virtual void awaitShown(QWidget& /*window*/, bool /*sizedByDesktop*/) {}
 
     // Puts the window's frame at `place`, whatever frame is drawn around it now.
     virtual void placeFrame(QWindow& window, QPoint place) { window.setFramePosition(place); }
@@ -50,5 +60,8 @@ public:
     // The one for the platform the application runs on.
     static std::unique_ptr<WindowSystem> forPlatform();
 };
+
+// The native Wayland desktops' one, which forPlatform gives where Qt runs on Wayland.
+std::unique_ptr<WindowSystem> waylandWindowSystem();
 
 } // namespace kivo

@@ -314,6 +314,8 @@ std::unique_ptr<WindowSystem> WindowSystem::forPlatform()
                     : nullptr;
     if (x11 && x11->connection())
         return std::make_unique<X11WindowSystem>(x11->connection());
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return waylandWindowSystem();
     return std::make_unique<NoWindowSystem>();
 }
 

@@ -109,6 +109,24 @@ check_box() {
     xdotool key --delay 30 ctrl+a BackSpace
 }
 
+# The dialog is fixed in size, and asks to be neither minimised nor maximised: its Motif functions
+# offer neither, and the manager lets it be neither resized nor maximised. Openbox and KWin still
+# offer minimising a dialog whatever it asks (a modal one takes its owner down with it).
+check_fixed_dialog() {
+    local id=$1 name=$2 hints min max actions flags functions
+    hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+    min=$(sed -n 's/.*program specified minimum size: //p' <<<"$hints")
+    max=$(sed -n 's/.*program specified maximum size: //p' <<<"$hints")
+    [ -n "$min" ] && [ "$min" = "$max" ] || fail "$name's size hints are not fixed: $hints"
+    IFS=', ' read -r flags functions _ < <(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
+    [ $((flags & 1)) -eq 1 ] && [ $((functions & 1)) -eq 0 ] && [ $((functions & (8 | 16))) -eq 0 ] ||
+        fail "$name offers minimising or maximising: $(xprop -id "$id" _MOTIF_WM_HINTS)"
+    if [ "$DESKTOP" != bare ]; then
+        actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
+        [[ $actions != *RESIZE* && $actions != *MAXIMIZE* ]] || fail "$name can be resized or maximised: $actions"
+    fi
+}
+
 # A screenshot of a part of a window, given in twips, saved as NAME.png among the artifacts.
 # Taken from the window itself, since a rootless Xwayland has no root picture; bounded, since
 # import waits for a mouse pick when the window has gone.

@@ -49,23 +49,6 @@ check_owner() {
     [ -n "$got" ] && [ $((got)) -eq "$owner" ] || fail "$name is owned by '${got:-nothing}', not by $owner"
 }
 
-# Fixed in size, and neither minimised nor maximised: its Motif functions offer neither (openbox
-# offers minimising every window whatever they say).
-check_fixed_dialog() {
-    local id=$1 name=$2 hints min max actions flags functions
-    hints=$(xprop -id "$id" WM_NORMAL_HINTS)
-    min=$(sed -n 's/.*program specified minimum size: //p' <<<"$hints")
-    max=$(sed -n 's/.*program specified maximum size: //p' <<<"$hints")
-    [ -n "$min" ] && [ "$min" = "$max" ] || fail "$name's size hints are not fixed: $hints"
-    IFS=', ' read -r flags functions _ < <(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
-    [ $((flags & 1)) -eq 1 ] && [ $((functions & 1)) -eq 0 ] && [ $((functions & (8 | 16))) -eq 0 ] ||
-        fail "$name offers minimising or maximising: $(xprop -id "$id" _MOTIF_WM_HINTS)"
-    if [ "$DESKTOP" != bare ]; then
-        actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
-        [[ $actions != *RESIZE* && $actions != *MAXIMIZE* ]] || fail "$name can be resized or maximised: $actions"
-    fi
-}
-
 start_program
 oracle=$(wait_window "perguntar que eu adivinho")
 check_on_a_monitor "$oracle" "the oracle"

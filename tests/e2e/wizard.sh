@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The hidden road: the reaper's eye, the welcome, the loading window, the pages, a new phrase
-# asked in an input box whose title the manager shows whole and saved with Alt+S, the credits, and
-# the oracle showing the new phrase.
+# asked in an input box of fixed size, which cannot be maximised, whose title the manager shows
+# whole, saved with Alt+S, the credits, and the oracle showing the new phrase.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # The title bar of window ID as the screen shows it, saved as NAME.png among the artifacts.
@@ -50,6 +50,7 @@ sleep 0.3
 page() { click_at "$wizard" $((3360 + $1)) $((2280 + $2)); }
 page $((240 + 600)) $((1080 + 120))        # "Altera Frase"
 ask=$(wait_window "Alterar frase")
+check_fixed_dialog "$ask" "the input box"
 xdotool windowfocus --sync "$ask"
 sleep 0.5
 title_bar "$ask" input-title
