@@ -33,9 +33,9 @@ public:
     // The compositor takes the window up with its first picture, which Qt holds back until the
     // compositor has answered the window's creation. That answer is awaited, briefly, with no
     // timer and no user input handled meanwhile (what is posted already, such as a first paint's
-    // handler, runs); then the picture goes out. A tiling compositor
-    // (sway) gives the window that is to fill the usable area its size only once it has that
-    // picture, and the handler that showed the window is to find that size: it is awaited too.
+    // handler, runs); then the picture goes out. A tiling compositor (sway) gives the window that
+    // is to fill the usable area its size only once it has that picture, and the handler that
+    // showed the window is to find that size: it is awaited too.
     void awaitShown(QWidget& window, bool sizedByDesktop) override
     {
         QWindow* handle = window.windowHandle();
@@ -45,8 +45,7 @@ public:
         const QDeadlineTimer deadline(std::chrono::milliseconds(500));
         const auto await = [&](const auto& done) {
             while (!done() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers,
-                                                10);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers, 10);
         };
         await([&] { return handle->isExposed(); });
         window.repaint();
