@@ -467,9 +467,7 @@ bool EditorWindow::saveInPlace()
     case Kind::Saved:
         return true;
     case Kind::Merged:
-        openFile(open->file());
-        statusBar()->showMessage(outcome.message, 8000);
-        return true;
+        return merged(outcome);
     case Kind::Cancelled:
         return false;
     case Kind::ChangedElsewhere:
@@ -479,6 +477,14 @@ bool EditorWindow::saveInPlace()
         break;
     }
     return false;
+}
+
+// The file as the merge left it, read again, and what the merge did told.
+bool EditorWindow::merged(const PhraseDocument::SaveOutcome& outcome)
+{
+    openFile(open->file());
+    statusBar()->showMessage(outcome.message, 8000);
+    return true;
 }
 
 bool EditorWindow::settleOutsideChange(const Message& message, std::shared_ptr<PhraseDocument::Merge> ready)
@@ -511,9 +517,7 @@ bool EditorWindow::settleOutsideChange(const Message& message, std::shared_ptr<P
                 tellRefusal(outcome);
             return false;
         }
-        openFile(open->file());
-        statusBar()->showMessage(outcome.message, 8000);
-        return true;
+        return merged(outcome);
     }
     case EditorDialogs::Change::Reload:
         openFile(open->file());

@@ -57,6 +57,7 @@ private:
     // save, the merge worked out already or not, to read it again, or to keep the edits; true once
     // merged and saved.
     bool settleOutsideChange(const Message& message, std::shared_ptr<PhraseDocument::Merge> merge = {});
+    bool merged(const PhraseDocument::SaveOutcome& outcome);
     // A progress dialog that shows once a task has taken 0.4 s.
     std::unique_ptr<TaskProgress> progressFor(const QString& label);
     void showRows(PhraseModel& model, int first, int count);

@@ -418,12 +418,10 @@ PhraseDocument::SaveOutcome PhraseDocument::saveAs(const QString& path, const st
                                     ? target.permissions()
                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     const std::filesystem::path to = store::pathFromUtf8(target.absoluteFilePath().toStdString());
-    if (auto failed = attempt([&] {
-            list.saveCopy(pergs, resps, store::pathFromUtf8(made.toStdString()), to, schema.readAll().toStdString(),
-                          progress);
-        }))
+    const std::filesystem::path copy = store::pathFromUtf8(made.toStdString());
+    if (auto failed = attempt([&] { list.saveCopy(pergs, resps, copy, to, schema.readAll().toStdString(), progress); }))
         return std::move(*failed);
-    const std::error_code error = store::replaceFile(store::pathFromUtf8(made.toStdString()), to);
+    const std::error_code error = store::replaceFile(copy, to);
     if (error)
         return {Kind::Refused, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
                                    .arg(shown, QString::fromStdString(error.message()))};

@@ -228,8 +228,8 @@ void Form::fillBoxes(std::vector<FilledBox> boxes)
 void Form::letIcon(const QString& name)
 {
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(readPicture(QStringLiteral(":/images/%1.png").arg(name))));
-    icon.addPixmap(QPixmap::fromImage(readPicture(QStringLiteral(":/images/%1-16.png").arg(name))));
+    icon.addPixmap(readPixmap(QStringLiteral(":/images/%1.png").arg(name)));
+    icon.addPixmap(readPixmap(QStringLiteral(":/images/%1-16.png").arg(name)));
     setWindowIcon(icon);
 }
 

@@ -32,6 +32,11 @@ QImage readPicture(const QString& file)
     return reader.read();
 }
 
+QPixmap readPixmap(const QString& file)
+{
+    return QPixmap::fromImage(readPicture(file));
+}
+
 LaterPicture::LaterPicture(const QString& file, Start when) : file(file), image(reading(file, std::launch::deferred))
 {
     if (when == Start::Now)

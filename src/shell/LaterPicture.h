@@ -11,6 +11,7 @@ namespace kivo {
 // One of the program's own pictures, read as the PNG it is: asked to tell the format itself, Qt
 // would load every image plugin it has to learn which of them reads it.
 QImage readPicture(const QString& file);
+QPixmap readPixmap(const QString& file);
 
 // A picture file read and decoded on a thread of its own, so that the window that shows it goes on
 // being made meanwhile. Where no thread can be had, it is read as it starts, so that taking it

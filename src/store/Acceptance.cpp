@@ -328,9 +328,8 @@ std::optional<std::string> schemaFault(const std::string& engine)
 
 namespace {
 
-// The tables that make a phrase file, and those of them that hold phrases.
+// The tables that make a phrase file.
 constexpr std::array<const char*, 3> Tables = {"Pergs", "Resps", "Config"};
-constexpr std::pair<const char*, const char*> PhraseTables[] = {{"Pergs", "Perg"}, {"Resps", "Resp"}};
 
 // What the file's own bytes tell before the engine parses anything: a format this program reads,
 // and a schema small enough to parse.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 // What is judged of a stranger's phrase file before a program uses it: from its own bytes and the
 // files beside it, before the engine reads any of it; then through a view of it that the engine can
@@ -16,6 +17,9 @@ namespace kivo::store {
 namespace gate {
 struct Refusal;
 } // namespace gate
+
+// The tables of a phrase file that hold phrases, each with its phrase column.
+inline constexpr std::pair<const char*, const char*> PhraseTables[] = {{"Pergs", "Perg"}, {"Resps", "Resp"}};
 
 // The most a phrase file's schema may hold, in tables, indexes, views and triggers together, and in
 // bytes of their definitions; a larger one is refused before the engine parses any of it, since

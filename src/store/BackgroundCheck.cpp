@@ -35,7 +35,7 @@ private:
 std::optional<std::string> findNullPhrases(Connection& connection)
 {
     std::string found;
-    for (const auto& [table, field] : {std::pair{"Pergs", "Perg"}, std::pair{"Resps", "Resp"}}) {
+    for (const auto& [table, field] : PhraseTables) {
         // A row at each step, so that no step of a large table works past what one record takes;
         // the type alone, so that a phrase too long to read is never loaded.
         Statement rows =

@@ -43,7 +43,6 @@ struct FileIdentity {
     std::uint64_t file = 0;
     bool operator==(const FileIdentity&) const = default;
 };
-FileIdentity fileIdentity(const std::filesystem::path& path);
 
 // What tells one state of a file from another short of reading it: the file the path names, its
 // size, and when its content and its record last changed, in nanoseconds. The system sets the

@@ -23,14 +23,6 @@ bool mayWrite(const std::filesystem::path& path)
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-FileIdentity fileIdentity(const std::filesystem::path& path)
-{
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0)
-        return {};
-    return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
-}
-
 FileStamp fileStamp(const std::filesystem::path& path)
 {
     struct stat file {};

@@ -52,14 +52,6 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
 
 } // namespace
 
-FileIdentity fileIdentity(const std::filesystem::path& path)
-{
-    const auto info = informationOf(path, 0);
-    if (!info)
-        return {};
-    return identityOf(*info);
-}
-
 FileStamp fileStamp(const std::filesystem::path& path)
 {
     const HANDLE handle = attributesOf(path, 0);

@@ -794,8 +794,7 @@ void PhraseList::prepare(const std::filesystem::path& file, FileStamp stamp, con
     constexpr auto Moment = std::chrono::milliseconds(300);
     const auto tell = [&into](std::size_t list, std::vector<RowidRun> runs, bool usable) {
         std::lock_guard lock(into->guard);
-        into->runs[list] = usable ? std::move(runs) : std::vector<RowidRun>();
-        into->usable[list] = usable;
+        into->runs[list] = usable ? std::optional(std::move(runs)) : std::nullopt;
         into->read[list] = true;
         into->changed.notify_all();
     };
@@ -874,8 +873,8 @@ void PhraseList::appendRowids(PhraseTable table, std::optional<std::int64_t> aft
         prepared->hurry = true;
         prepared->changed.notify_all();
         prepared->changed.wait(lock, [this, list] { return prepared->read[list]; });
-        if (prepared->usable[list]) {
-            for (const RowidRun& run : prepared->runs[list]) {
+        if (prepared->runs[list]) {
+            for (const RowidRun& run : *prepared->runs[list]) {
                 for (std::int64_t i = 0; i < run.count; ++i) {
                     const std::int64_t rowid = rowidAt(ordered(run.first) + static_cast<std::uint64_t>(i));
                     if (!after || rowid > *after)
@@ -977,7 +976,6 @@ void PhraseList::save(EditedTable& pergs, EditedTable& resps, const SaveProgress
     // stays so.
     const bool settled = settle(version);
     std::lock_guard lock(prepared->guard);
-    prepared->usable.fill(false);
     prepared->runs = {};
     if (settled)
         prepared->sound = known->file;

@@ -174,11 +174,10 @@ private:
         std::mutex guard;
         std::condition_variable changed;
         // The rowids of each list, as runs of rowids one after another, so that a reader of every
-        // rowid need not go through the file again; given up where they lie too far apart to be
-        // kept in few runs.
+        // rowid need not go through the file again; given up (none) where they lie too far apart
+        // to be kept in few runs.
         std::array<bool, 2> read{};
-        std::array<bool, 2> usable{};
-        std::array<std::vector<RowidRun>, 2> runs;
+        std::array<std::optional<std::vector<RowidRun>>, 2> runs;
         bool checked = false;
         // The file as it was when the check found it sound, if it did.
         std::optional<FileStamp> sound;

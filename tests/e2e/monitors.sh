@@ -9,16 +9,13 @@ MONITORS=("0 256 1024 768" "1024 0 1536 1024")
 xrandr --setmonitor laptop 1024/271x768/203+0+256 screen >/dev/null
 xrandr --setmonitor tall 1536/406x1024/271+1024+0 none >/dev/null
 
-# The frame as the manager draws it, from the client area and _NET_FRAME_EXTENTS: sets FX FY FW FH.
-read_frame() {
-    local info left=0 right=0 top=0 bottom=0 extents
-    info=$(xwininfo -id "$1" 2>/dev/null) || fail "window $1 is gone"
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
-    [ -n "$extents" ] && IFS=', ' read -r left right top bottom <<<"$extents"
-    FX=$(($(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") - left))
-    FY=$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") - top))
-    FW=$(($(sed -n 's/.*Width: *//p' <<<"$info") + left + right))
-    FH=$(($(sed -n 's/.*Height: *//p' <<<"$info") + top + bottom))
+# The frame as the manager draws it: sets FX FY FW FH.
+read_frame() { read -r FX FY FW FH < <("$XWIN" frame "$1") || fail "window $1 is gone"; }
+
+# The laptop's whole screen, but for a border that some managers leave out of the frame they state.
+fills_laptop() {
+    [ $((FX + FW)) -eq 1024 ] && [ $((FY + FH)) -eq 1024 ] && [ "$FX" -ge 0 ] && [ "$FX" -le 8 ] &&
+        [ "$FY" -ge 256 ] && [ "$FY" -le 264 ]
 }
 
 on_a_monitor() {
@@ -62,15 +59,12 @@ xdotool windowfocus --sync "$welcome"
 xdotool key Return
 wizard=$(wait_window "Bem Vindo ao Config do Velmora KIVO")
 wait_gone "CARREGANDO SISTEMA"
-# The laptop's whole screen, but for a border that some managers leave out of the frame they state.
 for _ in $(seq 40); do
     read_frame "$wizard"
-    [ $((FX + FW)) -eq 1024 ] && [ $((FY + FH)) -eq 1024 ] && [ "$FX" -ge 0 ] && [ "$FX" -le 8 ] &&
-        [ "$FY" -ge 256 ] && [ "$FY" -le 264 ] && break
+    fills_laptop && break
     sleep 0.05
 done
-[ $((FX + FW)) -eq 1024 ] && [ $((FY + FH)) -eq 1024 ] ||
-    fail "the wizard's frame is $FX,$FY ${FW}x$FH, not the laptop's screen 0,256 1024x768"
+fills_laptop || fail "the wizard's frame is $FX,$FY ${FW}x$FH, not the laptop's screen 0,256 1024x768"
 /usr/bin/import -window root "$ARTIFACTS/wizard.png"
 
 wizard_click "$wizard" $((240 + 600)) $((1080 + 120)) # "Altera Frase"

@@ -2,6 +2,7 @@
 
 #include "shell/Colors.h"
 #include "shell/FormManager.h"
+#include "shell/LaterPicture.h"
 
 #include <chrono>
 #include <cmath>
@@ -84,11 +85,11 @@ frmAbout::frmAbout(FormManager& forms, SystemInfo& system) : Form(forms, Name), 
     // Pictures lie under every other control, the banner over the logo where they overlap.
     imgAbout = place<Image>(this, QStringLiteral("imgAbout"), 0, 0, 2535, 2055);
     imgAbout->letStretch(true);
-    imgAbout->letPicture(QPixmap(QStringLiteral(":/images/logo.png")));
+    imgAbout->letPicture(readPixmap(QStringLiteral(":/images/logo.png")));
     imgAbout->letVisible(false);
 
     Image1 = place<Image>(this, QStringLiteral("Image1"), 120, 2160, 1860, 3390);
-    Image1->letPicture(QPixmap(QStringLiteral(":/images/strokes.png")));
+    Image1->letPicture(readPixmap(QStringLiteral(":/images/strokes.png")));
     Image1->letVisible(false);
 
     PicBox = place<PictureBox>(this, QStringLiteral("PicBox"), 2520, 0, 3855, 2055);

@@ -57,7 +57,7 @@ Form1::Form1(FormManager& forms)
     }
 
     img[0] = place<Image>(this, QStringLiteral("img[0]"), 120, 120, 480, 480);
-    img[0]->letPicture(QPixmap::fromImage(readPicture(QStringLiteral(":/images/eye.png"))));
+    img[0]->letPicture(readPixmap(QStringLiteral(":/images/eye.png")));
     img[0]->letVisible(false);
 
     lblopt = place<Label>(this, QStringLiteral("lblopt"), 2520, 1800, 135, 135);
@@ -110,10 +110,10 @@ void Form1::Form_FirstPaint()
         dbFrases->path(),
         [this](const auto& damage) {
             if (damage) {
-                const QString text = fromStore(damage->text()) +
-                                     QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as "
-                                                    "frases que consegue ler.");
-                runLater(0, [this, text, details = fromStore(damage->details())] { tellDamage(text, details); });
+                runLater(0, [this, fault = *damage] {
+                    tellDamage(fault, QStringLiteral("\nO Kivo não grava mais nada neste arquivo e continua com as "
+                                                     "frases que consegue ler."));
+                });
             }
         },
         [this](const std::string& phrases) {
